@@ -1,0 +1,16 @@
+#include <span>
+
+#include "run.hpp"
+#include "system_platform.hpp"
+
+int main(int argc, char** argv)
+{
+    kelvor::SystemFiles files;
+    kelvor::SystemOutput output{1};
+    kelvor::SystemOutput errors{2};
+    // Some systems start a program with no arguments at all, not even its name.
+    const std::span<const char* const> arguments =
+        argc > 0 ? std::span<const char* const>{argv + 1, static_cast<std::size_t>(argc - 1)}
+                 : std::span<const char* const>{};
+    return static_cast<int>(kelvor::run(arguments, files, output, errors));
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <span>
+
+#include "platform.hpp"
+
+namespace kelvor {
+
+enum class ExitStatus : int {
+    success = 0,
+    failure = 1,
+    // The listing is complete but closing the table file failed: the low
+    // eight bits of the close's -1.
+    closeFailed = 255,
+};
+
+// The whole run: `arguments` are those after the program's own name. Every
+// byte of output goes through `output`, save the one line that reports a
+// failed write to it, which goes to `errors`.
+[[nodiscard]] ExitStatus run(std::span<const char* const> arguments, FileServices& files, OutputStream& output,
+                             OutputStream& errors);
+
+}  // namespace kelvor

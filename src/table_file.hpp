@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform.hpp"
+
+namespace kelvor {
+
+// A table file begins with a 32-byte header, followed by one 32-byte
+// descriptor per field and a block whose first byte is 0x0D. Numbers are
+// little-endian and unsigned; nothing in either record is validated.
+
+inline constexpr std::size_t recordSize = 32;
+using RecordBytes = std::span<const std::uint8_t, recordSize>;
+
+struct TableHeader {
+    std::uint8_t year = 0;  // as stored: years since 1900
+    std::uint8_t month = 0;
+    std::uint8_t day = 0;
+    std::uint32_t recordCount = 0;
+    std::uint16_t recordLength = 0;
+};
+
+inline constexpr std::size_t nameCapacity = 11;
+
+struct FieldDescriptor {
+    // The name bytes up to the first 0x00, zero-terminated.
+    std::array<char, nameCapacity + 1> name{};
+    std::uint8_t type = 0;
+    std::uint8_t width = 0;
+    std::uint8_t decimals = 0;
+    // Bytes 16 and 17 taken together as one width.
+    std::uint16_t widthWord = 0;
+};
+
+[[nodiscard]] TableHeader decodeTableHeader(RecordBytes bytes);
+[[nodiscard]] FieldDescriptor decodeFieldDescriptor(RecordBytes bytes);
+
+// The open table file: the services that opened it and their handle.
+struct TableFile {
+    FileServices& services;
+    FileHandle handle;
+};
+
+// Reads the 32 bytes at the start of the file. False when fewer arrive.
+[[nodiscard]] bool readTableHeader(TableFile file, TableHeader& header);
+
+enum class WalkStep { descriptor, end };
+
+// Reads the next 32-byte block. The walk ends at a block that begins with
+// 0x0D or one that does not arrive whole; `descriptor` is then untouched.
+[[nodiscard]] WalkStep readFieldDescriptor(TableFile file, FieldDescriptor& descriptor);
+
+}  // namespace kelvor

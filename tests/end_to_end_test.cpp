@@ -1,0 +1,149 @@
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "support/program.hpp"
+#include "support/table_bytes.hpp"
+
+namespace kelvor::testing {
+namespace {
+
+const std::string banner =
+    "Kelvor v3.1 Quarvel for DOS\n"
+    "Lists the structure of a DBF table: records, date of update, fields.\n" +
+    std::string(50, '\xC4') + "\n\nSyntax: KELVOR <database> <switch>\n";
+
+std::string goldenListing()
+{
+    return readWholeFile(std::string(KELVOR_SOURCE_DIR) + "/tests/golden/PEOPLE.txt");
+}
+
+TableBytes peopleTable()
+{
+    return std::move(TableBytes()
+                         .header(91, 7, 15, 875, 53, 225)
+                         .field("NAME", 'C', 20)
+                         .field("BIRTHDAY", 'D', 8)
+                         .field("MARRIED", 'L', 1)
+                         .field("NOTES", 'M', 10)
+                         .field("SALARY", 'N', 9, 2)
+                         .field("RATING", 'F', 4)
+                         .terminator());
+}
+
+void expectRun(const ProgramRun& run, const std::string& output, int status)
+{
+    EXPECT_EQ(run.output, output) << "output:" << hexDump(run.output) << "\nexpected:" << hexDump(output);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, status);
+}
+
+TEST(EndToEnd, ListsTheWorkedExampleByteForByte)
+{
+    const ScratchDirectory directory;
+    directory.write("PEOPLE.DBF", TableBytes(peopleTable()).repeat(' ', 53 * 3).raw("\x1A").bytes());
+    expectRun(runProgram({kelvorBinary(), "PEOPLE.DBF"}, {.workingDirectory = directory.path()}), goldenListing(), 0);
+}
+
+TEST(EndToEnd, ListsTheBundledSample)
+{
+    expectRun(runProgram({kelvorBinary(), "PEOPLE.DBF"},
+                         {.workingDirectory = std::string(KELVOR_SOURCE_DIR) + "/examples"}),
+              goldenListing(), 0);
+}
+
+TEST(EndToEnd, CommandLinesAndFilesThatGetAMessage)
+{
+    const ScratchDirectory directory;
+    directory.write("PEOPLE.DBF", peopleTable().bytes());
+    directory.write("EMPTY.DBF", {});
+    directory.write("SHORT.DBF", std::vector<std::uint8_t>(31, 0x03));
+    ::mkdir((directory.path() + "/TABLES.DBF").c_str(), 0755);
+
+    const std::string readError = "Kelvor v3.03 QVL Read Error!\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string output;
+    } const cases[] = {
+        {{}, banner},
+        {{"PEOPLE.DBF", "/S"}, banner},
+        {{"PEOPLE.DBF", ""}, banner},
+        {{"MISSING.DBF"}, "Kelvor v3.03 QVL Error Opening MISSING.DBF!\n"},
+        {{"PEOPLE"}, "Kelvor v3.03 QVL Error Opening PEOPLE!\n"},
+        {{"people.dbf"}, "Kelvor v3.03 QVL Error Opening people.dbf!\n"},
+        {{"./sub/../PEOPLE.DBF"}, "Kelvor v3.03 QVL Error Opening ./sub/../PEOPLE.DBF!\n"},
+        {{""}, "Kelvor v3.03 QVL Error Opening !\n"},
+        {{"TABLES.DBF"}, "Kelvor v3.03 QVL Error Opening TABLES.DBF!\n"},
+        {{"EMPTY.DBF"}, readError},
+        {{"SHORT.DBF"}, readError},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> command{kelvorBinary()};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(c.arguments.empty() ? "no argument" : c.arguments[0]);
+        expectRun(runProgram(command, {.workingDirectory = directory.path()}), c.output, 1);
+    }
+}
+
+TEST(EndToEnd, ListsAnyFileThatHoldsAWholeHeader)
+{
+    const ScratchDirectory directory;
+    const std::string head = "Number of data records : 0\n"
+                             "Date of last update    : 00/00/ 0\n"
+                             "Field  Field Name  Type       Width    Dec\n";
+    const std::string total = "** Total **                   00000\n";
+    struct Case {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        std::string fieldLines;
+    } const cases[] = {
+        {"HEADER ONLY.DBF", std::vector<std::uint8_t>(32, 0), ""},
+        {"100% %s %n.DBF", TableBytes().header(0, 0, 0, 0, 0).field("A", 'C', 1).raw("\x0D\x0A").bytes(),
+         "    1  A           Character      1\n"},
+        {"partial.dbf", TableBytes().header(0, 0, 0, 0, 0).field("B", 'L', 1).raw("TAIL").bytes(),
+         "    1  B           Logical        1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = directory.write(c.name, c.bytes);
+        expectRun(runProgram({kelvorBinary(), path}), "Structure for database : " + path + "\n" + head +
+                                                          c.fieldLines + total,
+                  0);
+    }
+}
+
+TEST(EndToEnd, AFullDiskIsReportedOnStandardError)
+{
+    const ScratchDirectory directory;
+    const std::string path = directory.write("PEOPLE.DBF", peopleTable().bytes());
+    const std::string writeError = "Kelvor v3.03 QVL Write Error!\n";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{path}, {}, {directory.path() + "/MISSING.DBF"}}) {
+        std::vector<std::string> command{kelvorBinary()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        SCOPED_TRACE(command.size());
+        const ProgramRun run = runProgram(command, {.outputPath = "/dev/full"});
+        EXPECT_EQ(run.errors, writeError);
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+TEST(EndToEnd, AReaderThatLeavesEarlyEndsItQuietly)
+{
+    const ScratchDirectory directory;
+    const std::string path = directory.write("PEOPLE.DBF", peopleTable().bytes());
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ::close(pipeEnds[0]);
+    const ProgramRun run = runProgram({kelvorBinary(), path}, {.outputPath = "/dev/fd/" + std::to_string(pipeEnds[1])});
+    ::close(pipeEnds[1]);
+    EXPECT_EQ(run.signal, SIGPIPE);
+    EXPECT_EQ(run.errors, "");
+}
+
+}  // namespace
+}  // namespace kelvor::testing

@@ -1,0 +1,135 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run.hpp"
+#include "support/fake_platform.hpp"
+#include "support/table_bytes.hpp"
+
+namespace kelvor {
+namespace {
+
+using testing::FakeFiles;
+using testing::FakeOutput;
+using testing::TableBytes;
+
+const std::string banner =
+    "Kelvor v3.1 Quarvel for DOS\n"
+    "Lists the structure of a DBF table: records, date of update, fields.\n" +
+    std::string(50, '\xC4') + "\n\nSyntax: KELVOR <database> <switch>\n";
+
+const std::string head =
+    "Structure for database : T.DBF\n"
+    "Number of data records : 2\n"
+    "Date of last update    : 12/31/99\n"
+    "Field  Field Name  Type       Width    Dec\n";
+const std::string firstLine = "    1  ID          Numeric        5      0\n";
+const std::string secondLine = "    2  TEXT        Character     10\n";
+const std::string total = "** Total **                   00016\n";
+
+std::vector<std::uint8_t> twoFieldTable()
+{
+    return TableBytes().header(99, 12, 31, 2, 16).field("ID", 'N', 5).field("TEXT", 'C', 10).terminator().bytes();
+}
+
+struct Injected {
+    bool openFails = false;
+    std::optional<int> failingRead;
+    bool closeFails = false;
+    std::optional<int> failingWrite;
+};
+
+struct Case {
+    const char* what;
+    std::vector<const char*> arguments;
+    std::vector<std::uint8_t> file;
+    Injected injected;
+    std::string output;
+    std::string errors;
+    ExitStatus status;
+    bool opened;
+    int closes;
+};
+
+TEST(Run, StatusesMessagesAndTheFileItTouches)
+{
+    const std::string writeError = "Kelvor v3.03 QVL Write Error!\n";
+    const Case cases[] = {
+        {"listing", {"T.DBF"}, twoFieldTable(), {}, head + firstLine + secondLine + total, "", ExitStatus::success,
+         true, 1},
+        {"no argument", {}, twoFieldTable(), {}, banner, "", ExitStatus::failure, false, 0},
+        {"path and switch", {"T.DBF", "/S"}, twoFieldTable(), {}, banner, "", ExitStatus::failure, false, 0},
+        {"open fails", {"T.DBF"}, {}, {.openFails = true}, "Kelvor v3.03 QVL Error Opening T.DBF!\n", "",
+         ExitStatus::failure, true, 0},
+        {"empty path", {""}, {}, {.openFails = true}, "Kelvor v3.03 QVL Error Opening !\n", "", ExitStatus::failure,
+         true, 0},
+        {"path with %", {"%s%n%d.DBF"}, {}, {.openFails = true}, "Kelvor v3.03 QVL Error Opening %s%n%d.DBF!\n", "",
+         ExitStatus::failure, true, 0},
+        // The process end closes the file after a failed header read.
+        {"header read fails", {"T.DBF"}, twoFieldTable(), {.failingRead = 1}, "Kelvor v3.03 QVL Read Error!\n", "",
+         ExitStatus::failure, true, 0},
+        {"file of 31 bytes", {"T.DBF"}, std::vector<std::uint8_t>(31, 0), {}, "Kelvor v3.03 QVL Read Error!\n", "",
+         ExitStatus::failure, true, 0},
+        {"descriptor read fails mid-walk", {"T.DBF"}, twoFieldTable(), {.failingRead = 3}, head + firstLine + total,
+         "", ExitStatus::success, true, 1},
+        {"close fails after a full listing", {"T.DBF"}, twoFieldTable(), {.closeFails = true},
+         head + firstLine + secondLine + total, "", ExitStatus::closeFailed, true, 1},
+        {"write fails mid-listing", {"T.DBF"}, twoFieldTable(), {.failingWrite = 3}, head.substr(0, 58), writeError,
+         ExitStatus::failure, true, 1},
+        {"write fails and close fails", {"T.DBF"}, twoFieldTable(), {.closeFails = true, .failingWrite = 1}, "",
+         writeError, ExitStatus::failure, true, 1},
+        {"write of the banner fails", {}, {}, {.failingWrite = 4}, banner.substr(0, banner.size() - 35), writeError,
+         ExitStatus::failure, false, 0},
+        {"write of the open error fails", {"T.DBF"}, {}, {.openFails = true, .failingWrite = 1}, "", writeError,
+         ExitStatus::failure, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeFiles files(c.file);
+        files.openFails = c.injected.openFails;
+        files.failingRead = c.injected.failingRead;
+        files.closeFails = c.injected.closeFails;
+        FakeOutput output;
+        output.failingWrite = c.injected.failingWrite;
+        FakeOutput errors;
+
+        EXPECT_EQ(run(c.arguments, files, output, errors), c.status);
+        EXPECT_EQ(output.text, c.output);
+        EXPECT_EQ(errors.text, c.errors);
+        EXPECT_EQ(output.finishCount, 1);
+        EXPECT_EQ(files.openedPaths.size(), c.opened ? 1U : 0U);
+        EXPECT_EQ(files.closeCount, c.closes);
+    }
+}
+
+TEST(Run, ReadsOneBlockPerRecordAndNothingPastTheTerminator)
+{
+    FakeFiles files(TableBytes(twoFieldTable()).repeat(' ', 31 + 2 * 16).raw("\x1A").bytes());
+    FakeOutput output;
+    FakeOutput errors;
+    EXPECT_EQ(run(std::vector<const char*>{"T.DBF"}, files, output, errors), ExitStatus::success);
+    EXPECT_EQ(files.readRequests, std::vector<std::size_t>(4, 32));
+    EXPECT_EQ(files.position, 4U * 32U);
+}
+
+TEST(Run, CountsOrdinalsOnPast65535)
+{
+    TableBytes table;
+    table.header(1, 1, 1, 0, 1);
+    for (int i = 0; i < 65537; ++i) {
+        table.field("F", 'C', 1);
+    }
+    FakeFiles files(table.bytes());
+    FakeOutput output;
+    FakeOutput errors;
+    EXPECT_EQ(run(std::vector<const char*>{"T.DBF"}, files, output, errors), ExitStatus::success);
+    const std::string tail = " 65536  F           Character      1\n"
+                             " 65537  F           Character      1\n"
+                             "** Total **                   00001\n";
+    ASSERT_GE(output.text.size(), tail.size());
+    EXPECT_EQ(output.text.substr(output.text.size() - tail.size()), tail);
+}
+
+}  // namespace
+}  // namespace kelvor

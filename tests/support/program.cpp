@@ -1,0 +1,118 @@
+#include "program.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kelvor::testing {
+
+extern "C" char** environ;
+
+ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOptions& options)
+{
+    const ScratchDirectory capture;
+    const std::string outputPath = options.outputPath.empty() ? capture.path() + "/stdout" : options.outputPath;
+    const std::string errorsPath = capture.path() + "/stderr";
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+
+    std::vector<char*> argv;
+    for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        throw std::runtime_error("cannot start " + command[0]);
+    }
+    int waitStatus = 0;
+    while (waitpid(child, &waitStatus, 0) < 0) {
+    }
+
+    ProgramRun result;
+    if (options.outputPath.empty()) {
+        result.output = readWholeFile(outputPath);
+    }
+    result.errors = readWholeFile(errorsPath);
+    if (WIFEXITED(waitStatus)) {
+        result.status = WEXITSTATUS(waitStatus);
+    } else if (WIFSIGNALED(waitStatus)) {
+        result.signal = WTERMSIG(waitStatus);
+    }
+    return result;
+}
+
+std::string kelvorBinary()
+{
+    const char* binary = std::getenv("KELVOR_BINARY");
+    if (binary == nullptr || *binary == '\0') {
+        throw std::runtime_error("KELVOR_BINARY names no program");
+    }
+    return std::filesystem::absolute(binary).string();
+}
+
+ScratchDirectory::ScratchDirectory()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kelvor-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a scratch directory");
+    }
+    path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDirectory::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
+{
+    const std::string path = path_ + "/" + name;
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+        throw std::runtime_error("cannot write " + path);
+    }
+    return path;
+}
+
+std::string readWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string hexDump(const std::string& bytes)
+{
+    std::ostringstream dump;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char cell[4];
+        std::snprintf(cell, sizeof cell, "%02x ", static_cast<unsigned char>(bytes[i]));
+        dump << (i % 16 == 0 ? "\n" : "") << cell;
+    }
+    return dump.str();
+}
+
+}  // namespace kelvor::testing
