@@ -46,12 +46,12 @@ TEST(EndToEnd, ListsTheWorkedExampleByteForByte)
 {
     const ScratchDirectory directory;
     directory.write("PEOPLE.DBF", TableBytes(peopleTable()).repeat(' ', 53 * 3).raw("\x1A").bytes());
-    expectRun(runProgram({kelvorBinary(), "PEOPLE.DBF"}, {.workingDirectory = directory.path()}), goldenListing(), 0);
+    expectRun(runProgram(kelvorCommand({"PEOPLE.DBF"}), {.workingDirectory = directory.path()}), goldenListing(), 0);
 }
 
 TEST(EndToEnd, ListsTheBundledSample)
 {
-    expectRun(runProgram({kelvorBinary(), "PEOPLE.DBF"},
+    expectRun(runProgram(kelvorCommand({"PEOPLE.DBF"}),
                          {.workingDirectory = std::string(KELVOR_SOURCE_DIR) + "/examples"}),
               goldenListing(), 0);
 }
@@ -82,10 +82,8 @@ TEST(EndToEnd, CommandLinesAndFilesThatGetAMessage)
         {{"SHORT.DBF"}, readError},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> command{kelvorBinary()};
-        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
         SCOPED_TRACE(c.arguments.empty() ? "no argument" : c.arguments[0]);
-        expectRun(runProgram(command, {.workingDirectory = directory.path()}), c.output, 1);
+        expectRun(runProgram(kelvorCommand(c.arguments), {.workingDirectory = directory.path()}), c.output, 1);
     }
 }
 
@@ -110,7 +108,7 @@ TEST(EndToEnd, ListsAnyFileThatHoldsAWholeHeader)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = directory.write(c.name, c.bytes);
-        expectRun(runProgram({kelvorBinary(), path}), "Structure for database : " + path + "\n" + head +
+        expectRun(runProgram(kelvorCommand({path})), "Structure for database : " + path + "\n" + head +
                                                           c.fieldLines + total,
                   0);
     }
@@ -123,10 +121,8 @@ TEST(EndToEnd, AFullDiskIsReportedOnStandardError)
     const std::string writeError = "Kelvor v3.03 QVL Write Error!\n";
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{path}, {}, {directory.path() + "/MISSING.DBF"}}) {
-        std::vector<std::string> command{kelvorBinary()};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        SCOPED_TRACE(command.size());
-        const ProgramRun run = runProgram(command, {.outputPath = "/dev/full"});
+        SCOPED_TRACE(arguments.size());
+        const ProgramRun run = runProgram(kelvorCommand(arguments), {.outputPath = "/dev/full"});
         EXPECT_EQ(run.errors, writeError);
         EXPECT_EQ(run.status, 1);
     }
@@ -139,7 +135,7 @@ TEST(EndToEnd, AReaderThatLeavesEarlyEndsItQuietly)
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     ::close(pipeEnds[0]);
-    const ProgramRun run = runProgram({kelvorBinary(), path}, {.outputPath = "/dev/fd/" + std::to_string(pipeEnds[1])});
+    const ProgramRun run = runProgram(kelvorCommand({path}), {.outputPath = "/dev/fd/" + std::to_string(pipeEnds[1])});
     ::close(pipeEnds[1]);
     EXPECT_EQ(run.signal, SIGPIPE);
     EXPECT_EQ(run.errors, "");

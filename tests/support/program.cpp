@@ -62,10 +62,32 @@ ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOpti
 std::string kelvorBinary()
 {
     const char* binary = std::getenv("KELVOR_BINARY");
-    if (binary == nullptr || *binary == '\0') {
-        throw std::runtime_error("KELVOR_BINARY names no program");
+    return std::filesystem::absolute(binary != nullptr && *binary != '\0' ? binary : KELVOR_BUILT_BINARY).string();
+}
+
+std::vector<std::string> kelvorCommand(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command;
+    const char* runner = std::getenv("KELVOR_RUNNER");
+    std::istringstream words(runner != nullptr ? runner : "");
+    for (std::string word; words >> word;) {
+        command.push_back(word);
     }
-    return std::filesystem::absolute(binary).string();
+    command.push_back(kelvorBinary());
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+bool onPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream directories(path != nullptr ? path : "");
+    for (std::string directory; std::getline(directories, directory, ':');) {
+        if (!directory.empty() && ::access((directory + "/" + program).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 ScratchDirectory::ScratchDirectory()

@@ -24,8 +24,15 @@ struct ProgramOptions {
 // Runs `command` (its first word the program) with standard input on /dev/null.
 [[nodiscard]] ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOptions& options = {});
 
-// The kelvor binary under test, from KELVOR_BINARY.
+// The kelvor binary under test: KELVOR_BINARY when set, else the one built here.
 [[nodiscard]] std::string kelvorBinary();
+
+// The command that runs the binary under test on `arguments`, behind the
+// words of KELVOR_RUNNER when that is set (valgrind, for one).
+[[nodiscard]] std::vector<std::string> kelvorCommand(const std::vector<std::string>& arguments);
+
+// Whether `program` is found on PATH.
+[[nodiscard]] bool onPath(const std::string& program);
 
 // A fresh directory, removed with everything in it when this goes.
 class ScratchDirectory {

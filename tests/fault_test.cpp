@@ -1,0 +1,161 @@
+// The real binary under real failures: an unreadable file, and system calls
+// that strace makes fail or watches.
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/program.hpp"
+#include "support/table_bytes.hpp"
+
+namespace kelvor::testing {
+namespace {
+
+const std::string head = "Number of data records : 3\n"
+                         "Date of last update    : 02/29/124\n"
+                         "Field  Field Name  Type       Width    Dec\n";
+const std::string firstLine = "    1  CODE        Character      4\n";
+const std::string secondLine = "    2  AMOUNT      Numeric        8      2\n";
+const std::string total = "** Total **                   00013\n";
+
+TableBytes twoFieldTable()
+{
+    return std::move(TableBytes().header(124, 2, 29, 3, 13, 97).field("CODE", 'C', 4).field("AMOUNT", 'N', 8, 2));
+}
+
+std::vector<std::string> underStrace(const std::string& path, const std::vector<std::string>& strace)
+{
+    std::vector<std::string> command{"strace", "-P", path};
+    command.insert(command.end(), strace.begin(), strace.end());
+    const std::vector<std::string> kelvor = kelvorCommand({path});
+    command.insert(command.end(), kelvor.begin(), kelvor.end());
+    return command;
+}
+
+TEST(Faults, AFileTheUserMayNotReadCannotBeOpened)
+{
+    const ScratchDirectory directory;
+    ::chmod(directory.path().c_str(), 0755);
+    const std::string path = directory.write("SECRET.DBF", twoFieldTable().terminator().bytes());
+    ::chmod(path.c_str(), 0600);
+
+    std::vector<std::string> unprivileged;
+    if (::geteuid() == 0) {
+        if (!onPath("setpriv")) {
+            GTEST_SKIP() << "running as root and setpriv is not installed: no unprivileged user to be had";
+        }
+        unprivileged = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        std::vector<std::string> probe = unprivileged;
+        probe.push_back(kelvorBinary());
+        if (runProgram(probe, {.workingDirectory = directory.path()}).status != 1) {
+            GTEST_SKIP() << "the unprivileged user cannot run " << kelvorBinary() << " here";
+        }
+    } else {
+        ::chmod(path.c_str(), 0);
+    }
+    std::vector<std::string> command = unprivileged;
+    const std::vector<std::string> kelvor = kelvorCommand({"SECRET.DBF"});
+    command.insert(command.end(), kelvor.begin(), kelvor.end());
+
+    const ProgramRun run = runProgram(command, {.workingDirectory = directory.path()});
+    EXPECT_EQ(run.output, "Kelvor v3.03 QVL Error Opening SECRET.DBF!\n");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST(Faults, InjectedSystemCallFailures)
+{
+    if (!onPath("strace")) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    const ScratchDirectory directory;
+    const std::string path = directory.write("T.DBF", twoFieldTable().terminator().repeat(' ', 3 * 13).bytes());
+    const std::string listingHead = "Structure for database : " + path + "\n" + head;
+    struct Case {
+        const char* injection;
+        std::string output;
+        int status;
+    } const cases[] = {
+        {"close:error=EIO", listingHead + firstLine + secondLine + total, 255},
+        {"read:error=EIO:when=1", "Kelvor v3.03 QVL Read Error!\n", 1},
+        {"read:error=EIO:when=3", listingHead + firstLine + total, 0},
+        {"read:error=EINTR:when=2", listingHead + firstLine + secondLine + total, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.injection);
+        const ProgramRun run =
+            runProgram(underStrace(path, {"-o", "/dev/null", "-e", std::string("inject=") + c.injection}));
+        EXPECT_EQ(run.output, c.output) << hexDump(run.output);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.status, c.status);
+    }
+}
+
+struct TracedCall {
+    std::string name;
+    std::string arguments;
+    long result;
+};
+
+std::vector<TracedCall> parseTrace(const std::string& log)
+{
+    static const std::regex call(R"(^(?:\d+ +)?([a-z0-9_]+)\((.*)\) += (-?\d+).*$)");
+    std::vector<TracedCall> calls;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, call)) {
+            calls.push_back({match[1], match[2], std::stol(match[3])});
+        }
+    }
+    return calls;
+}
+
+TEST(Faults, ReadsOneRequestPerRecordAndNeverWritesOrSeeks)
+{
+    if (!onPath("strace")) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    const ScratchDirectory directory;
+    struct Case {
+        const char* what;
+        TableBytes table;
+        std::size_t reads;
+    } const cases[] = {
+        {"terminator then data records", twoFieldTable().terminator().repeat('*', 3 * 13).raw("\x1A"), 4},
+        {"no descriptor", TableBytes().header(1, 2, 3, 1, 1).terminator().repeat(' ', 40), 2},
+        {"a partial block at the end", twoFieldTable().raw("PART"), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = directory.write("T.DBF", c.table.bytes());
+        const std::string log = directory.path() + "/trace.log";
+        const ProgramRun run = runProgram(underStrace(path, {"-o", log, "-e", "trace=all"}));
+        ASSERT_EQ(run.status, 0);
+
+        std::size_t reads = 0;
+        for (const TracedCall& traced : parseTrace(readWholeFile(log))) {
+            SCOPED_TRACE(traced.name + "(" + traced.arguments + ")");
+            if (traced.name == "openat" || traced.name == "open") {
+                EXPECT_NE(traced.arguments.find("O_RDONLY"), std::string::npos);
+                EXPECT_EQ(std::regex_search(traced.arguments, std::regex("O_WRONLY|O_RDWR|O_CREAT|O_TRUNC")), false);
+            } else if (traced.name == "read") {
+                ++reads;
+                EXPECT_NE(traced.arguments.find(", 32"), std::string::npos);
+            } else {
+                const std::vector<std::string> harmless{"fstat", "newfstatat", "statx", "close"};
+                EXPECT_NE(std::find(harmless.begin(), harmless.end(), traced.name), harmless.end());
+            }
+        }
+        EXPECT_EQ(reads, c.reads);
+    }
+}
+
+}  // namespace
+}  // namespace kelvor::testing
