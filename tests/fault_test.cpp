@@ -31,7 +31,8 @@ TableBytes twoFieldTable()
 
 std::vector<std::string> underStrace(const std::string& path, const std::vector<std::string>& strace)
 {
-    std::vector<std::string> command{"strace", "-P", path};
+    // LeakSanitizer cannot work under ptrace; the other checks still do.
+    std::vector<std::string> command{"strace", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", path};
     command.insert(command.end(), strace.begin(), strace.end());
     const std::vector<std::string> kelvor = kelvorCommand({path});
     command.insert(command.end(), kelvor.begin(), kelvor.end());
