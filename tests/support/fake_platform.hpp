@@ -43,6 +43,7 @@ public:
     std::optional<int> failingWrite;
 
     void write(std::string_view bytes) override;
+    void lose() override { failed_ = true; }
     [[nodiscard]] bool finish() override;
 
     std::string text;
