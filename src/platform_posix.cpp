@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,26 +72,7 @@ int SystemFiles::close(FileHandle file)
     return ::close(file) == 0 ? 0 : -1;
 }
 
-void SystemOutput::write(std::string_view bytes)
-{
-    if (bytes.size() > buffer_.size() - held_) {
-        writeOut({buffer_.data(), held_});
-        held_ = 0;
-    }
-    if (bytes.size() > buffer_.size()) {
-        writeOut(bytes);
-        return;
-    }
-    std::memcpy(buffer_.data() + held_, bytes.data(), bytes.size());
-    held_ += bytes.size();
-}
-
-bool SystemOutput::finish()
-{
-    writeOut({buffer_.data(), held_});
-    held_ = 0;
-    return !failed_;
-}
+SystemOutput::SystemOutput(int descriptor) noexcept : descriptor_{descriptor} {}
 
 void SystemOutput::writeOut(std::string_view bytes)
 {

@@ -4,8 +4,9 @@
 
 namespace kelvor {
 
+// MinGW formats with its own printf family, which follows the GNU rules.
 #if defined(__MINGW32__)
-#define KELVOR_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
+#define KELVOR_PRINTF_FORMAT gnu_printf
 #else
 #define KELVOR_PRINTF_FORMAT printf
 #endif

@@ -20,7 +20,7 @@ public:
 // A fully buffered stream on one of the process's standard descriptors.
 class SystemOutput final : public OutputStream {
 public:
-    explicit SystemOutput(int descriptor) noexcept : descriptor_{descriptor} {}
+    explicit SystemOutput(int descriptor) noexcept;
     SystemOutput(const SystemOutput&) = delete;
     SystemOutput& operator=(const SystemOutput&) = delete;
     ~SystemOutput() override = default;

@@ -1,0 +1,19 @@
+# Installs into a fresh prefix and runs the installed program on the sample.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+    OUTPUT_QUIET RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+foreach(file share/man/man1/kelvor.1 share/doc/kelvor/README.md)
+    if(NOT EXISTS "${PREFIX}/${file}")
+        message(FATAL_ERROR "${file} is not installed")
+    endif()
+endforeach()
+execute_process(COMMAND "${PREFIX}/bin/kelvor" PEOPLE.DBF
+    WORKING_DIRECTORY "${EXAMPLES}"
+    OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
+file(READ "${GOLDEN}" golden)
+if(NOT status EQUAL 0 OR NOT errors STREQUAL "" OR NOT listing STREQUAL golden)
+    message(FATAL_ERROR "installed kelvor: status ${status}, errors '${errors}', listing:\n${listing}")
+endif()
