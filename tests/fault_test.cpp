@@ -1,6 +1,7 @@
 // The real binary under real failures: an unreadable file, and system calls
 // that strace makes fail or watches.
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -45,24 +46,20 @@ TEST(Faults, AFileTheUserMayNotReadCannotBeOpened)
     ::chmod(directory.path().c_str(), 0755);
     const std::string path = directory.write("SECRET.DBF", twoFieldTable().terminator().bytes());
     ::chmod(path.c_str(), 0600);
+    // A copy beside the table, where the unprivileged user can reach it.
+    const std::string binary = directory.path() + "/kelvor";
+    std::filesystem::copy_file(kelvorBinary(), binary);
 
-    std::vector<std::string> unprivileged;
+    std::vector<std::string> command;
     if (::geteuid() == 0) {
         if (!onPath("setpriv")) {
             GTEST_SKIP() << "running as root and setpriv is not installed: no unprivileged user to be had";
         }
-        unprivileged = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-        std::vector<std::string> probe = unprivileged;
-        probe.push_back(kelvorBinary());
-        if (runProgram(probe, {.workingDirectory = directory.path()}).status != 1) {
-            GTEST_SKIP() << "the unprivileged user cannot run " << kelvorBinary() << " here";
-        }
+        command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     } else {
         ::chmod(path.c_str(), 0);
     }
-    std::vector<std::string> command = unprivileged;
-    const std::vector<std::string> kelvor = kelvorCommand({"SECRET.DBF"});
-    command.insert(command.end(), kelvor.begin(), kelvor.end());
+    command.insert(command.end(), {binary, "SECRET.DBF"});
 
     const ProgramRun run = runProgram(command, {.workingDirectory = directory.path()});
     EXPECT_EQ(run.output, "Kelvor v3.03 QVL Error Opening SECRET.DBF!\n");
