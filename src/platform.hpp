@@ -37,10 +37,6 @@ public:
     // A failure is not reported here but remembered for finish().
     virtual void write(std::string_view bytes) = 0;
 
-    // Records that bytes meant for the stream were lost before reaching it,
-    // so that finish() reports the stream as failed.
-    virtual void lose() = 0;
-
     // Writes out everything held back. Yields false when any write to the
     // stream, this one or an earlier one, has failed.
     [[nodiscard]] virtual bool finish() = 0;

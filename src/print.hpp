@@ -1,18 +1,33 @@
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
 #include "platform.hpp"
 
 namespace kelvor {
 
-// MinGW formats with its own printf family, which follows the GNU rules.
-#if defined(__MINGW32__)
-#define KELVOR_PRINTF_FORMAT gnu_printf
-#else
-#define KELVOR_PRINTF_FORMAT printf
-#endif
+// One value for a placeholder of a message or listing literal.
+class PrintArgument {
+public:
+    enum class Kind { number, text, byte };
 
-// Formats like printf and writes exactly the bytes formatted, a 0x00 byte
-// from "%c" included. `format` is always one of the program's literals.
-[[gnu::format(KELVOR_PRINTF_FORMAT, 2, 3)]] void print(OutputStream& output, const char* format, ...);
+    static PrintArgument number(std::uint64_t value) { return {Kind::number, value, {}}; }
+    static PrintArgument text(std::string_view value) { return {Kind::text, 0, value}; }
+    static PrintArgument byte(std::uint8_t value) { return {Kind::byte, value, {}}; }
+
+    Kind kind;
+    std::uint64_t value;
+    std::string_view characters;
+};
+
+// Writes `format` with its placeholders replaced by `arguments`, in order.
+// The placeholders are those of printf that the literals use: an optional
+// '-' (left-justify) or '0' (zero-pad), a minimum width, an optional 'l',
+// and d or u (a number in decimal), s (text) or c (one byte, written as it
+// is, 0x00 included). No value is ever cut to its width. The values are
+// written straight onto the stream, so a line has no length limit.
+void print(OutputStream& output, std::string_view format, std::initializer_list<PrintArgument> arguments);
 
 }  // namespace kelvor

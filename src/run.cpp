@@ -8,23 +8,23 @@ namespace kelvor {
 
 namespace {
 
-constexpr const char* bannerTitle = "Kelvor v3.1 Quarvel for DOS\n";
-constexpr const char* bannerNotice = "Lists the structure of a DBF table: records, date of update, fields.\n";
+constexpr std::string_view bannerTitle = "Kelvor v3.1 Quarvel for DOS\n";
+constexpr std::string_view bannerNotice = "Lists the structure of a DBF table: records, date of update, fields.\n";
 // Fifty light horizontal lines of code page 437, then an empty line.
-constexpr const char* bannerRule =
+constexpr std::string_view bannerRule =
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\n\n";
-constexpr const char* usageLine = "Syntax: KELVOR <database> <switch>\n";
-constexpr const char* openErrorMessage = "Kelvor v3.03 QVL Error Opening %s!\n";
-constexpr const char* readErrorMessage = "Kelvor v3.03 QVL Read Error!\n";
-constexpr const char* writeErrorMessage = "Kelvor v3.03 QVL Write Error!\n";
+constexpr std::string_view usageLine = "Syntax: KELVOR <database> <switch>\n";
+constexpr std::string_view openErrorMessage = "Kelvor v3.03 QVL Error Opening %s!\n";
+constexpr std::string_view readErrorMessage = "Kelvor v3.03 QVL Read Error!\n";
+constexpr std::string_view writeErrorMessage = "Kelvor v3.03 QVL Write Error!\n";
 
 ExitStatus listTable(const char* path, FileServices& files, OutputStream& output)
 {
     const TableFile file{files, files.open(path)};
     if (file.handle == noFileHandle) {
-        print(output, openErrorMessage, path);
+        print(output, openErrorMessage, {PrintArgument::text(path)});
         return ExitStatus::failure;
     }
 
@@ -61,7 +61,8 @@ ExitStatus refuseCommandLine(OutputStream& output)
 ExitStatus run(std::span<const char* const> arguments, FileServices& files, OutputStream& output,
                OutputStream& errors)
 {
-    const ExitStatus status = arguments.size() == 1 ? listTable(arguments[0], files, output) : refuseCommandLine(output);
+    const ExitStatus status =
+        arguments.size() == 1 ? listTable(arguments[0], files, output) : refuseCommandLine(output);
 
     // A listing lost to a full disk must not pass for a listing written.
     if (!output.finish()) {

@@ -26,7 +26,6 @@ public:
     ~SystemOutput() override = default;
 
     void write(std::string_view bytes) override;
-    void lose() override { failed_ = true; }
     [[nodiscard]] bool finish() override;
 
 private:

@@ -114,9 +114,12 @@ TEST(WriteListingHead, WritesAPathLongerThanAnyLineWhole)
 
 TEST(WriteTotalLine, ShowsTheStoredRecordLengthInFiveDigits)
 {
-    for (const auto& [length, line] : {std::pair<std::uint16_t, const char*>{53, "** Total **                   00053\n"},
-                                       {0, "** Total **                   00000\n"},
-                                       {65535, "** Total **                   65535\n"}}) {
+    const std::pair<std::uint16_t, const char*> cases[] = {
+        {53, "** Total **                   00053\n"},
+        {0, "** Total **                   00000\n"},
+        {65535, "** Total **                   65535\n"},
+    };
+    for (const auto& [length, line] : cases) {
         SCOPED_TRACE(line);
         FakeOutput output;
         writeTotalLine(output, {.recordLength = length});

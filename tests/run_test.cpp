@@ -37,7 +37,7 @@ struct Injected {
     bool openFails = false;
     std::optional<int> failingRead;
     bool closeFails = false;
-    std::optional<int> failingWrite;
+    std::optional<std::size_t> outputCapacity;
 };
 
 struct Case {
@@ -75,14 +75,14 @@ TEST(Run, StatusesMessagesAndTheFileItTouches)
          "", ExitStatus::success, true, 1},
         {"close fails after a full listing", {"T.DBF"}, twoFieldTable(), {.closeFails = true},
          head + firstLine + secondLine + total, "", ExitStatus::closeFailed, true, 1},
-        {"write fails mid-listing", {"T.DBF"}, twoFieldTable(), {.failingWrite = 3}, head.substr(0, 58), writeError,
+        {"write fails mid-listing", {"T.DBF"}, twoFieldTable(), {.outputCapacity = 58}, head.substr(0, 58), writeError,
          ExitStatus::failure, true, 1},
-        {"write fails and close fails", {"T.DBF"}, twoFieldTable(), {.closeFails = true, .failingWrite = 1}, "",
+        {"write fails and close fails", {"T.DBF"}, twoFieldTable(), {.closeFails = true, .outputCapacity = 0}, "",
          writeError, ExitStatus::failure, true, 1},
-        {"write of the banner fails", {}, {}, {.failingWrite = 4}, banner.substr(0, banner.size() - 35), writeError,
+        {"write of the banner fails", {}, {}, {.outputCapacity = 100}, banner.substr(0, 100), writeError,
          ExitStatus::failure, false, 0},
-        {"write of the open error fails", {"T.DBF"}, {}, {.openFails = true, .failingWrite = 1}, "", writeError,
-         ExitStatus::failure, true, 0},
+        {"write of the open error fails", {"T.DBF"}, {}, {.openFails = true, .outputCapacity = 10}, "Kelvor v3.",
+         writeError, ExitStatus::failure, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,7 +91,7 @@ TEST(Run, StatusesMessagesAndTheFileItTouches)
         files.failingRead = c.injected.failingRead;
         files.closeFails = c.injected.closeFails;
         FakeOutput output;
-        output.failingWrite = c.injected.failingWrite;
+        output.capacity = c.injected.outputCapacity;
         FakeOutput errors;
 
         EXPECT_EQ(run(c.arguments, files, output, errors), c.status);

@@ -30,8 +30,8 @@ int FakeFiles::close(FileHandle file)
 
 void FakeOutput::write(std::string_view bytes)
 {
-    ++writeCount;
-    if (failingWrite && writeCount >= *failingWrite) {
+    if (capacity && text.size() + bytes.size() > *capacity) {
+        text.append(bytes.substr(0, *capacity - text.size()));
         failed_ = true;
         return;
     }

@@ -36,18 +36,16 @@ private:
     std::vector<std::uint8_t> contents_;
 };
 
-// Collects whatever is written; writes from a chosen one on can fail.
+// Collects whatever is written, like a disk that may fill up.
 class FakeOutput final : public OutputStream {
 public:
-    // The write, counted from 1, from which on every write fails.
-    std::optional<int> failingWrite;
+    // How many bytes fit; once more arrive, the stream has failed.
+    std::optional<std::size_t> capacity;
 
     void write(std::string_view bytes) override;
-    void lose() override { failed_ = true; }
     [[nodiscard]] bool finish() override;
 
     std::string text;
-    int writeCount = 0;
     int finishCount = 0;
 
 private:
