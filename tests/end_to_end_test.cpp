@@ -22,19 +22,6 @@ std::string goldenListing()
     return readWholeFile(std::string(KELVOR_SOURCE_DIR) + "/tests/golden/PEOPLE.txt");
 }
 
-TableBytes peopleTable()
-{
-    return std::move(TableBytes()
-                         .header(91, 7, 15, 875, 53, 225)
-                         .field("NAME", 'C', 20)
-                         .field("BIRTHDAY", 'D', 8)
-                         .field("MARRIED", 'L', 1)
-                         .field("NOTES", 'M', 10)
-                         .field("SALARY", 'N', 9, 2)
-                         .field("RATING", 'F', 4)
-                         .terminator());
-}
-
 void expectRun(const ProgramRun& run, const std::string& output, int status)
 {
     EXPECT_EQ(run.output, output) << "output:" << hexDump(run.output) << "\nexpected:" << hexDump(output);
@@ -45,7 +32,7 @@ void expectRun(const ProgramRun& run, const std::string& output, int status)
 TEST(EndToEnd, ListsTheWorkedExampleByteForByte)
 {
     const ScratchDirectory directory;
-    directory.write("PEOPLE.DBF", TableBytes(peopleTable()).repeat(' ', 53 * 3).raw("\x1A").bytes());
+    directory.write("PEOPLE.DBF", TableBytes(peopleStructure()).repeat(' ', 53 * 3).raw("\x1A").bytes());
     expectRun(runProgram(kelvorCommand({"PEOPLE.DBF"}), {.workingDirectory = directory.path()}), goldenListing(), 0);
 }
 
@@ -59,7 +46,7 @@ TEST(EndToEnd, ListsTheBundledSample)
 TEST(EndToEnd, CommandLinesAndFilesThatGetAMessage)
 {
     const ScratchDirectory directory;
-    directory.write("PEOPLE.DBF", peopleTable().bytes());
+    directory.write("PEOPLE.DBF", peopleStructure().bytes());
     directory.write("EMPTY.DBF", {});
     directory.write("SHORT.DBF", std::vector<std::uint8_t>(31, 0x03));
     ::mkdir((directory.path() + "/TABLES.DBF").c_str(), 0755);
@@ -117,7 +104,7 @@ TEST(EndToEnd, ListsAnyFileThatHoldsAWholeHeader)
 TEST(EndToEnd, AFullDiskIsReportedOnStandardError)
 {
     const ScratchDirectory directory;
-    const std::string path = directory.write("PEOPLE.DBF", peopleTable().bytes());
+    const std::string path = directory.write("PEOPLE.DBF", peopleStructure().bytes());
     const std::string writeError = "Kelvor v3.03 QVL Write Error!\n";
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{path}, {}, {directory.path() + "/MISSING.DBF"}}) {
@@ -131,7 +118,7 @@ TEST(EndToEnd, AFullDiskIsReportedOnStandardError)
 TEST(EndToEnd, AReaderThatLeavesEarlyEndsItQuietly)
 {
     const ScratchDirectory directory;
-    const std::string path = directory.write("PEOPLE.DBF", peopleTable().bytes());
+    const std::string path = directory.write("PEOPLE.DBF", peopleStructure().bytes());
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     ::close(pipeEnds[0]);

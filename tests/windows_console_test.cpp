@@ -68,16 +68,7 @@ protected:
 TEST_F(WindowsConsole, WritesTheTextsWithConsoleLineEnds)
 {
     const ScratchDirectory directory;
-    directory.write("PEOPLE.DBF", TableBytes()
-                                      .header(91, 7, 15, 875, 53, 225)
-                                      .field("NAME", 'C', 20)
-                                      .field("BIRTHDAY", 'D', 8)
-                                      .field("MARRIED", 'L', 1)
-                                      .field("NOTES", 'M', 10)
-                                      .field("SALARY", 'N', 9, 2)
-                                      .field("RATING", 'F', 4)
-                                      .terminator()
-                                      .bytes());
+    directory.write("PEOPLE.DBF", peopleStructure().bytes());
     directory.write("MY TABLE 100%s.DBF", TableBytes().header(124, 1, 2, 0, 1).field("A\nB", 'C', 1).bytes());
     directory.write("SHORT.DBF", std::vector<std::uint8_t>(31, 0x1A));
     const std::string golden = readWholeFile(std::string(KELVOR_SOURCE_DIR) + "/tests/golden/PEOPLE.txt");

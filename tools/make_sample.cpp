@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,10 @@
 namespace {
 
 using kelvor::testing::TableBytes;
+using kelvor::testing::writeFile;
 
 constexpr std::uint32_t recordCount = 875;
 constexpr std::uint16_t recordLength = 53;  // the deletion flag and 20 + 8 + 1 + 10 + 9 + 4
-constexpr std::uint16_t headerLength = 32 + 6 * 32 + 1;
 constexpr std::size_t memoBlockSize = 512;
 constexpr std::uint8_t versionWithMemo = 0x83;
 
@@ -79,13 +78,6 @@ std::string record(std::uint32_t n, MemoFile& memos)
            numeric(1200.0 + (n * 7919 % 90000) / 4.0, 9, 2) + numeric((n % 50) / 5.0, 4, 1);
 }
 
-bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file.flush());
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -94,15 +86,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make_sample DIRECTORY\n");
         return 2;
     }
-    TableBytes table;
-    table.header(91, 7, 15, recordCount, recordLength, headerLength, versionWithMemo)
-        .field("NAME", 'C', 20)
-        .field("BIRTHDAY", 'D', 8)
-        .field("MARRIED", 'L', 1)
-        .field("NOTES", 'M', 10)
-        .field("SALARY", 'N', 9, 2)
-        .field("RATING", 'F', 4)
-        .terminator();
+    TableBytes table = kelvor::testing::peopleStructure(versionWithMemo);
     MemoFile memos;
     for (std::uint32_t n = 0; n < recordCount; ++n) {
         const std::string bytes = record(n, memos);

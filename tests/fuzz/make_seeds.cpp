@@ -1,7 +1,6 @@
 // Writes the fuzzer's seed tables into the directory given as the only argument.
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,13 +9,7 @@
 namespace {
 
 using kelvor::testing::TableBytes;
-
-bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file.flush());
-}
+using kelvor::testing::writeFile;
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "program.hpp"
 
+#include "table_bytes.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -109,9 +111,7 @@ ScratchDirectory::~ScratchDirectory()
 std::string ScratchDirectory::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
 {
     const std::string path = path_ + "/" + name;
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file) {
+    if (!writeFile(path, bytes)) {
         throw std::runtime_error("cannot write " + path);
     }
     return path;

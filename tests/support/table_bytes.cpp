@@ -1,6 +1,7 @@
 #include "table_bytes.hpp"
 
 #include <algorithm>
+#include <fstream>
 
 namespace kelvor::testing {
 
@@ -57,6 +58,27 @@ void TableBytes::put32(std::uint32_t value)
 {
     put16(static_cast<std::uint16_t>(value & 0xFFFFU));
     put16(static_cast<std::uint16_t>(value >> 16U));
+}
+
+TableBytes peopleStructure(std::uint8_t version)
+{
+    constexpr std::uint16_t headerLength = 32 + 6 * 32 + 1;
+    return std::move(TableBytes()
+                         .header(91, 7, 15, 875, 53, headerLength, version)
+                         .field("NAME", 'C', 20)
+                         .field("BIRTHDAY", 'D', 8)
+                         .field("MARRIED", 'L', 1)
+                         .field("NOTES", 'M', 10)
+                         .field("SALARY", 'N', 9, 2)
+                         .field("RATING", 'F', 4)
+                         .terminator());
+}
+
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file.flush());
 }
 
 }  // namespace kelvor::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -29,5 +30,12 @@ private:
 
     std::vector<std::uint8_t> bytes_;
 };
+
+// The sample table's header and six fields, then its terminator: 875 records
+// of 53 bytes, last updated on 15 July 1991.
+[[nodiscard]] TableBytes peopleStructure(std::uint8_t version = 0x83);
+
+// Writes `bytes` to a new file at `path`; false when that fails.
+[[nodiscard]] bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace kelvor::testing
