@@ -1,8 +1,15 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +106,40 @@ TEST(EndToEnd, ListsAnyFileThatHoldsAWholeHeader)
                                                           c.fieldLines + total,
                   0);
     }
+}
+
+TEST(EndToEnd, ReadsATableThatArrivesInPiecesThroughAPipe)
+{
+    const ScratchDirectory directory;
+    const std::string fifo = directory.path() + "/PIPE.DBF";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Up to the end of the block that ends the walk, which is all the
+    // program reads: a byte more would meet a closed pipe.
+    const std::vector<std::uint8_t> table = TableBytes(peopleStructure()).repeat(' ', 31).bytes();
+
+    // Seven bytes at a time: a pipe hands each read only what has arrived.
+    std::thread writer([&] {
+        // Should the program stop reading early, the test fails on its
+        // output rather than dying of SIGPIPE here.
+        sigset_t brokenPipe;
+        sigemptyset(&brokenPipe);
+        sigaddset(&brokenPipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
+        const int descriptor = ::open(fifo.c_str(), O_WRONLY);
+        for (std::size_t at = 0; descriptor >= 0 && at < table.size(); at += 7) {
+            const std::size_t count = std::min<std::size_t>(7, table.size() - at);
+            if (::write(descriptor, table.data() + at, count) != static_cast<ssize_t>(count)) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ::close(descriptor);
+    });
+    const ProgramRun run = runProgram(kelvorCommand({"PIPE.DBF"}), {.workingDirectory = directory.path()});
+    writer.join();
+    std::string expected = goldenListing();
+    expected.replace(expected.find("PEOPLE.DBF"), 10, "PIPE.DBF");
+    expectRun(run, expected, 0);
 }
 
 TEST(EndToEnd, AFullDiskIsReportedOnStandardError)
