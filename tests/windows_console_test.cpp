@@ -37,6 +37,8 @@ protected:
         prefix_ = new ScratchDirectory;
         ::setenv("WINEPREFIX", prefix_->path().c_str(), 1);
         ::setenv("WINEDEBUG", "-all", 1);
+        // No installers for .NET or the HTML engine: a console program needs neither.
+        ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
         static_cast<void>(runProgram({"wineboot", "-i"}));
     }
 
