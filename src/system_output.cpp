@@ -9,6 +9,9 @@ namespace kelvor {
 
 void SystemOutput::write(std::string_view bytes)
 {
+    if (bytes.empty()) {
+        return;
+    }
     if (bytes.size() > buffer_.size() - held_) {
         writeOut({buffer_.data(), held_});
         held_ = 0;
