@@ -1,10 +1,9 @@
-#include <string>
-#include <vector>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -39,7 +38,7 @@ void expectRun(const ProgramRun& run, const std::string& output, int status)
 TEST(EndToEnd, ListsTheWorkedExampleByteForByte)
 {
     const ScratchDirectory directory;
-    directory.write("PEOPLE.DBF", TableBytes(peopleStructure()).repeat(' ', 53 * 3).raw("\x1A").bytes());
+    directory.write("PEOPLE.DBF", peopleStructure().repeat(' ', 53 * 3).raw("\x1A").bytes());
     expectRun(runProgram(kelvorCommand({"PEOPLE.DBF"}), {.workingDirectory = directory.path()}), goldenListing(), 0);
 }
 
@@ -115,7 +114,7 @@ TEST(EndToEnd, ReadsATableThatArrivesInPiecesThroughAPipe)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // Up to the end of the block that ends the walk, which is all the
     // program reads: a byte more would meet a closed pipe.
-    const std::vector<std::uint8_t> table = TableBytes(peopleStructure()).repeat(' ', 31).bytes();
+    const std::vector<std::uint8_t> table = peopleStructure().repeat(' ', 31).bytes();
 
     // Seven bytes at a time: a pipe hands each read only what has arrived.
     std::thread writer([&] {
