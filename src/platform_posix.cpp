@@ -10,16 +10,11 @@ namespace kelvor {
 
 namespace {
 
-bool isDirectory(int descriptor)
+// The file's type bits, or 0 when they cannot be had.
+mode_t fileType(int descriptor)
 {
     struct stat status {};
-    return ::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-bool isRegularFile(int descriptor)
-{
-    struct stat status {};
-    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    return ::fstat(descriptor, &status) == 0 ? status.st_mode & S_IFMT : 0;
 }
 
 }  // namespace
@@ -35,7 +30,7 @@ FileHandle SystemFiles::open(const char* path)
     }
     // Linux opens a directory read-only without complaint; as a table file
     // it is one that cannot be opened.
-    if (isDirectory(descriptor)) {
+    if (fileType(descriptor) == S_IFDIR) {
         ::close(descriptor);
         return noFileHandle;
     }
@@ -60,7 +55,7 @@ std::ptrdiff_t SystemFiles::read(FileHandle file, std::span<std::uint8_t> buffer
         // A regular file delivers a short count only at its end, so asking
         // again would cost a read for nothing. A pipe, a FIFO or a terminal
         // may hand over less before its end: there the request goes on.
-        if (delivered < buffer.size() && isRegularFile(file)) {
+        if (delivered < buffer.size() && fileType(file) == S_IFREG) {
             break;
         }
     }
