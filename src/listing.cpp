@@ -20,55 +20,49 @@ constexpr std::string_view numericLine = " %4d  %-12s%cumeric     %4d    %3d\n";
 constexpr std::string_view otherTypeLine = " %4d  %-12s%-4c        %4d\n";
 constexpr std::string_view totalLine = "** Total **                   %05u\n";
 
-using Argument = PrintArgument;
-
 }  // namespace
 
 void writeListingHead(OutputStream& output, const char* path, const TableHeader& header)
 {
-    print(output, pathLine, {Argument::text(path)});
-    print(output, recordCountLine, {Argument::number(header.recordCount)});
-    print(output, dateLine,
-          {Argument::number(header.month), Argument::number(header.day), Argument::number(header.year)});
-    output.write(columnHeading);
+    print(output, pathLine, path);
+    print(output, recordCountLine, header.recordCount);
+    print(output, dateLine, header.month, header.day, header.year);
+    print(output, columnHeading);
 }
 
 void writeFieldLine(OutputStream& output, Ordinal ordinal, const FieldDescriptor& descriptor)
 {
-    const Argument number = Argument::number(ordinal);
-    const Argument name = Argument::text(descriptor.name.data());
-    const Argument type = Argument::byte(descriptor.type);
-    const Argument widthWord = Argument::number(descriptor.widthWord);
+    const char* const name = descriptor.name.data();
+    const auto type = static_cast<char>(descriptor.type);
 
     // Only N shows bytes 16 and 17 apart, as width and decimals; for every
     // other type they are one little-endian width, which lets a character
     // field be wider than 255.
     switch (descriptor.type) {
     case 'C':
-        print(output, characterLine, {number, name, type, widthWord});
+        print(output, characterLine, ordinal, name, type, descriptor.widthWord);
         break;
     case 'D':
-        print(output, dateFieldLine, {number, name, type, widthWord});
+        print(output, dateFieldLine, ordinal, name, type, descriptor.widthWord);
         break;
     case 'L':
-        print(output, logicalLine, {number, name, type, widthWord});
+        print(output, logicalLine, ordinal, name, type, descriptor.widthWord);
         break;
     case 'M':
-        print(output, memoLine, {number, name, type, widthWord});
+        print(output, memoLine, ordinal, name, type, descriptor.widthWord);
         break;
     case 'N':
-        print(output, numericLine,
-              {number, name, type, Argument::number(descriptor.width), Argument::number(descriptor.decimals)});
+        print(output, numericLine, ordinal, name, type, descriptor.width, descriptor.decimals);
         break;
     default:
-        print(output, otherTypeLine, {number, name, type, widthWord});
+        print(output, otherTypeLine, ordinal, name, type, descriptor.widthWord);
         break;
     }
 }
 
 void writeTotalLine(OutputStream& output, const TableHeader& header)
 {
-    print(output, totalLine, {Argument::number(header.recordLength)});
+    print(output, totalLine, header.recordLength);
 }
 
 }  // namespace kelvor

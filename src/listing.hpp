@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform.hpp"
+#include "system_services.hpp"
 #include "table_file.hpp"
 
 namespace kelvor {

@@ -1,7 +1,6 @@
 #include "print.hpp"
 
-#include <array>
-#include <cstddef>
+#include <charconv>
 
 namespace kelvor {
 
@@ -15,41 +14,6 @@ std::string_view slice(std::string_view text, std::size_t start, std::size_t cou
     return {text.data() + start, count < text.size() - start ? count : text.size() - start};
 }
 
-struct Placeholder {
-    bool leftJustified = false;
-    bool zeroPadded = false;
-    std::size_t width = 0;
-    char conversion = '\0';
-    std::size_t length = 0;  // of the placeholder's own text
-};
-
-// Reads the placeholder that starts at `start`, just after its '%'.
-Placeholder readPlaceholder(std::string_view format, std::size_t start)
-{
-    Placeholder placeholder;
-    std::size_t at = start;
-    if (at < format.size() && format[at] == '-') {
-        placeholder.leftJustified = true;
-        ++at;
-    } else if (at < format.size() && format[at] == '0') {
-        placeholder.zeroPadded = true;
-        ++at;
-    }
-    while (at < format.size() && format[at] >= '0' && format[at] <= '9') {
-        placeholder.width = placeholder.width * 10 + static_cast<std::size_t>(format[at] - '0');
-        ++at;
-    }
-    if (at < format.size() && format[at] == 'l') {
-        ++at;
-    }
-    if (at < format.size()) {
-        placeholder.conversion = format[at];
-        ++at;
-    }
-    placeholder.length = at - start + 1;
-    return placeholder;
-}
-
 void writePadding(OutputStream& output, char fill, std::size_t count)
 {
     static constexpr std::string_view spaces = "                ";
@@ -61,54 +25,48 @@ void writePadding(OutputStream& output, char fill, std::size_t count)
     output.write(slice(run, 0, count));
 }
 
-void writeValue(OutputStream& output, const Placeholder& placeholder, const PrintArgument& argument)
+void writeValue(OutputStream& output, const Placeholder& placeholder, const PrintValue& value)
 {
     std::array<char, 20> digits{};  // enough for any 64-bit number
-    std::string_view value;
-    switch (argument.kind) {
-    case PrintArgument::Kind::number: {
-        std::size_t first = digits.size();
-        std::uint64_t number = argument.value;
-        do {
-            digits[--first] = static_cast<char>('0' + number % 10);
-            number /= 10;
-        } while (number != 0);
-        value = {digits.data() + first, digits.size() - first};
+    std::string_view shown;
+    switch (placeholder.conversion) {
+    case 's':
+        shown = value.text;
         break;
-    }
-    case PrintArgument::Kind::text:
-        value = argument.characters;
+    case 'c':
+        shown = {&value.byte, 1};
         break;
-    case PrintArgument::Kind::byte:
-        digits[0] = static_cast<char>(argument.value);
-        value = {digits.data(), 1};
+    default:
+        shown = {digits.data(),
+                 static_cast<std::size_t>(std::to_chars(digits.begin(), digits.end(), value.number).ptr -
+                                          digits.data())};
         break;
     }
 
-    const std::size_t padding = placeholder.width > value.size() ? placeholder.width - value.size() : 0;
+    const std::size_t padding = placeholder.width > shown.size() ? placeholder.width - shown.size() : 0;
     if (placeholder.leftJustified) {
-        output.write(value);
+        output.write(shown);
         writePadding(output, ' ', padding);
     } else {
         writePadding(output, placeholder.zeroPadded ? '0' : ' ', padding);
-        output.write(value);
+        output.write(shown);
     }
 }
 
 }  // namespace
 
-void print(OutputStream& output, std::string_view format, std::initializer_list<PrintArgument> arguments)
+void printValues(OutputStream& output, std::string_view format, std::span<const PrintValue> values)
 {
-    const PrintArgument* argument = arguments.begin();
+    const PrintValue* value = values.data();
     std::size_t literalStart = 0;
     std::size_t percent = 0;
     while ((percent = format.find('%', literalStart)) != std::string_view::npos) {
         output.write(slice(format, literalStart, percent - literalStart));
-        const Placeholder placeholder = readPlaceholder(format, percent + 1);
+        const Placeholder placeholder = readPlaceholder(format, percent);
         if (placeholder.conversion == '%') {
             output.write("%");
-        } else if (argument != arguments.end()) {
-            writeValue(output, placeholder, *argument++);
+        } else {
+            writeValue(output, placeholder, *value++);
         }
         literalStart = percent + placeholder.length;
     }

@@ -24,14 +24,14 @@ ExitStatus listTable(const char* path, FileServices& files, OutputStream& output
 {
     const TableFile file{files, files.open(path)};
     if (file.handle == noFileHandle) {
-        print(output, openErrorMessage, {PrintArgument::text(path)});
+        print(output, openErrorMessage, path);
         return ExitStatus::failure;
     }
 
     TableHeader header;
     if (!readTableHeader(file, header)) {
         // The file stays open: the process end closes it.
-        output.write(readErrorMessage);
+        print(output, readErrorMessage);
         return ExitStatus::failure;
     }
     writeListingHead(output, path, header);
@@ -49,10 +49,10 @@ ExitStatus listTable(const char* path, FileServices& files, OutputStream& output
 
 ExitStatus refuseCommandLine(OutputStream& output)
 {
-    output.write(bannerTitle);
-    output.write(bannerNotice);
-    output.write(bannerRule);
-    output.write(usageLine);
+    print(output, bannerTitle);
+    print(output, bannerNotice);
+    print(output, bannerRule);
+    print(output, usageLine);
     return ExitStatus::failure;
 }
 
@@ -66,7 +66,7 @@ ExitStatus run(std::span<const char* const> arguments, FileServices& files, Outp
 
     // A listing lost to a full disk must not pass for a listing written.
     if (!output.finish()) {
-        errors.write(writeErrorMessage);
+        print(errors, writeErrorMessage);
         static_cast<void>(errors.finish());
         return ExitStatus::failure;
     }

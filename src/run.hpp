@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "platform.hpp"
+#include "system_services.hpp"
 
 namespace kelvor {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform.hpp"
+#include "system_services.hpp"
 
 namespace kelvor {
 

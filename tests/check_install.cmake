@@ -5,7 +5,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(file share/man/man1/kelvor.1 share/doc/kelvor/README.md)
+foreach(file share/man/man1/kelvor.1.gz share/doc/kelvor/README share/doc/kelvor/copyright share/doc/kelvor/changelog.gz share/doc/kelvor/examples/PEOPLE.DBF share/doc/kelvor/examples/PEOPLE.DBT)
     if(NOT EXISTS "${PREFIX}/${file}")
         message(FATAL_ERROR "${file} is not installed")
     endif()

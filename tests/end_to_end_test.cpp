@@ -1,3 +1,6 @@
+// The built program, whichever build KELVOR_COMMAND names, on tables written
+// here: exact output bytes, an empty error stream and the exit status.
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -13,10 +16,13 @@
 #include <gtest/gtest.h>
 
 #include "support/program.hpp"
-#include "support/table_bytes.hpp"
+#include "table_bytes.hpp"
 
 namespace kelvor::testing {
 namespace {
+
+using tools::peopleStructure;
+using tools::TableBytes;
 
 const std::string banner =
     "Kelvor v3.1 Quarvel for DOS\n"
@@ -28,9 +34,16 @@ std::string goldenListing()
     return readWholeFile(std::string(KELVOR_SOURCE_DIR) + "/tests/golden/PEOPLE.txt");
 }
 
+ProgramRun runKelvor(const std::vector<std::string>& arguments, const ProgramOptions& options = {})
+{
+    return runProgram(targetUnderTest().command(arguments), options);
+}
+
+// `output` is what a Linux build writes; other builds write it their way.
 void expectRun(const ProgramRun& run, const std::string& output, int status)
 {
-    EXPECT_EQ(run.output, output) << "output:" << hexDump(run.output) << "\nexpected:" << hexDump(output);
+    const std::string expected = targetUnderTest().written(output);
+    EXPECT_EQ(run.output, expected) << "output:" << hexDump(run.output) << "\nexpected:" << hexDump(expected);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.status, status);
 }
@@ -39,13 +52,12 @@ TEST(EndToEnd, ListsTheWorkedExampleByteForByte)
 {
     const ScratchDirectory directory;
     directory.write("PEOPLE.DBF", peopleStructure().repeat(' ', 53 * 3).raw("\x1A").bytes());
-    expectRun(runProgram(kelvorCommand({"PEOPLE.DBF"}), {.workingDirectory = directory.path()}), goldenListing(), 0);
+    expectRun(runKelvor({"PEOPLE.DBF"}, {.workingDirectory = directory.path()}), goldenListing(), 0);
 }
 
 TEST(EndToEnd, ListsTheBundledSample)
 {
-    expectRun(runProgram(kelvorCommand({"PEOPLE.DBF"}),
-                         {.workingDirectory = std::string(KELVOR_SOURCE_DIR) + "/examples"}),
+    expectRun(runKelvor({"PEOPLE.DBF"}, {.workingDirectory = std::string(KELVOR_SOURCE_DIR) + "/examples"}),
               goldenListing(), 0);
 }
 
@@ -54,7 +66,7 @@ TEST(EndToEnd, CommandLinesAndFilesThatGetAMessage)
     const ScratchDirectory directory;
     directory.write("PEOPLE.DBF", peopleStructure().bytes());
     directory.write("EMPTY.DBF", {});
-    directory.write("SHORT.DBF", std::vector<std::uint8_t>(31, 0x03));
+    directory.write("SHORT.DBF", std::vector<std::uint8_t>(31, 0x1A));
     ::mkdir((directory.path() + "/TABLES.DBF").c_str(), 0755);
 
     const std::string readError = "Kelvor v3.03 QVL Read Error!\n";
@@ -65,10 +77,12 @@ TEST(EndToEnd, CommandLinesAndFilesThatGetAMessage)
         {{}, banner},
         {{"PEOPLE.DBF", "/S"}, banner},
         {{"PEOPLE.DBF", ""}, banner},
+        // No option exists: these are paths like any other.
+        {{"--help"}, "Kelvor v3.03 QVL Error Opening --help!\n"},
+        {{"--", "PEOPLE.DBF"}, banner},
         {{"MISSING.DBF"}, "Kelvor v3.03 QVL Error Opening MISSING.DBF!\n"},
         {{"PEOPLE"}, "Kelvor v3.03 QVL Error Opening PEOPLE!\n"},
-        {{"people.dbf"}, "Kelvor v3.03 QVL Error Opening people.dbf!\n"},
-        {{"./sub/../PEOPLE.DBF"}, "Kelvor v3.03 QVL Error Opening ./sub/../PEOPLE.DBF!\n"},
+        {{"*.DBF"}, "Kelvor v3.03 QVL Error Opening *.DBF!\n"},
         {{""}, "Kelvor v3.03 QVL Error Opening !\n"},
         {{"TABLES.DBF"}, "Kelvor v3.03 QVL Error Opening TABLES.DBF!\n"},
         {{"EMPTY.DBF"}, readError},
@@ -76,39 +90,112 @@ TEST(EndToEnd, CommandLinesAndFilesThatGetAMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? "no argument" : c.arguments[0]);
-        expectRun(runProgram(kelvorCommand(c.arguments), {.workingDirectory = directory.path()}), c.output, 1);
+        expectRun(runKelvor(c.arguments, {.workingDirectory = directory.path()}), c.output, 1);
+    }
+}
+
+TEST(EndToEnd, APathIsShownAsTypedWhetherOrNotTheSystemFindsIt)
+{
+    const ScratchDirectory directory;
+    directory.write("PEOPLE.DBF", peopleStructure().bytes());
+    // Windows finds a file whatever the case of its name and takes ".."
+    // before looking at the directory before it; Linux does neither.
+    const bool found = targetUnderTest().isWindows();
+    for (const std::string path : {"people.dbf", "./sub/../PEOPLE.DBF"}) {
+        SCOPED_TRACE(path);
+        std::string listing = goldenListing();
+        listing.replace(listing.find("PEOPLE.DBF"), 10, path);
+        expectRun(runKelvor({path}, {.workingDirectory = directory.path()}),
+                  found ? listing : "Kelvor v3.03 QVL Error Opening " + path + "!\n", found ? 0 : 1);
     }
 }
 
 TEST(EndToEnd, ListsAnyFileThatHoldsAWholeHeader)
 {
     const ScratchDirectory directory;
-    const std::string head = "Number of data records : 0\n"
-                             "Date of last update    : 00/00/ 0\n"
-                             "Field  Field Name  Type       Width    Dec\n";
-    const std::string total = "** Total **                   00000\n";
+    const std::string zeroHead = "Number of data records : 0\n"
+                                 "Date of last update    : 00/00/ 0\n"
+                                 "Field  Field Name  Type       Width    Dec\n";
+    const std::string zeroTotal = "** Total **                   00000\n";
     struct Case {
         std::string name;
         std::vector<std::uint8_t> bytes;
-        std::string fieldLines;
+        std::string listing;  // after the path line
     } const cases[] = {
-        {"HEADER ONLY.DBF", std::vector<std::uint8_t>(32, 0), ""},
+        {"HEADER ONLY.DBF", std::vector<std::uint8_t>(32, 0), zeroHead + zeroTotal},
         {"100% %s %n.DBF", TableBytes().header(0, 0, 0, 0, 0).field("A", 'C', 1).raw("\x0D\x0A").bytes(),
-         "    1  A           Character      1\n"},
+         zeroHead + "    1  A           Character      1\n" + zeroTotal},
         {"partial.dbf", TableBytes().header(0, 0, 0, 0, 0).field("B", 'L', 1).raw("TAIL").bytes(),
-         "    1  B           Logical        1\n"},
+         zeroHead + "    1  B           Logical        1\n" + zeroTotal},
+        // Bytes that a text-mode read would take for a line end or the end
+        // of the file, in the count, the date, the record length, a name and
+        // the width bytes: all of them data.
+        {"CONTROL.DBF",
+         TableBytes()
+             .header(0x1A, 0x0D, 0x0A, 0x000A0D1A, 0x0A0D)
+             .field("A\x1A\x0D\x0A" "B", 'C', 0x0A, 0x0D)
+             .field("\x0A", 'N', 0x1A, 0x0D)
+             .field("X\x0D\x0A", 'D', 0x0D, 0x0A)
+             .terminator()
+             .bytes(),
+         "Number of data records : 658714\n"
+         "Date of last update    : 13/10/26\n"
+         "Field  Field Name  Type       Width    Dec\n"
+         "    1  A\x1A\x0D\x0A" "B       Character   3338\n"
+         "    2  \x0A           Numeric       26     13\n"
+         "    3  X\x0D\x0A         Date        2573\n"
+         "** Total **                   02573\n"},
+        {"COUNT26.DBF", TableBytes().header(124, 1, 2, 26, 1).field("N", 'C', 1).terminator().bytes(),
+         "Number of data records : 26\n"
+         "Date of last update    : 01/02/124\n"
+         "Field  Field Name  Type       Width    Dec\n"
+         "    1  N           Character      1\n"
+         "** Total **                   00001\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = directory.write(c.name, c.bytes);
-        expectRun(runProgram(kelvorCommand({path})), "Structure for database : " + path + "\n" + head +
-                                                          c.fieldLines + total,
-                  0);
+        expectRun(runKelvor({path}), "Structure for database : " + path + "\n" + c.listing, 0);
     }
+}
+
+TEST(EndToEnd, AListingLargerThanTheOutputBufferArrivesWhole)
+{
+    const ScratchDirectory directory;
+    // 4,000 fields: about 144 KB of listing, more than two buffers' worth.
+    TableBytes table;
+    table.header(99, 12, 31, 7, 4001);
+    std::string listing = "Number of data records : 7\n"
+                          "Date of last update    : 12/31/99\n"
+                          "Field  Field Name  Type       Width    Dec\n";
+    for (int i = 1; i <= 4000; ++i) {
+        const std::string name = "F" + std::to_string(i);
+        table.field(name, 'L', 1);
+        std::string ordinal = std::to_string(i);
+        listing += " " + std::string(4 - ordinal.size(), ' ') + ordinal + "  " + name +
+                   std::string(12 - name.size(), ' ') + "Logical        1\n";
+    }
+    listing += "** Total **                   04001\n";
+    const std::string path = directory.write("WIDE.DBF", table.terminator().bytes());
+    expectRun(runKelvor({path}), "Structure for database : " + path + "\n" + listing, 0);
+}
+
+TEST(EndToEnd, APathLongerThanTheOutputBufferIsWrittenWhole)
+{
+    if (targetUnderTest().isWindows()) {
+        GTEST_SKIP() << "does not apply: a Windows command line holds at most 32,767 characters";
+    }
+    const ScratchDirectory directory;
+    const std::string longPath = "./" + std::string(70000, '/') + "MISSING.DBF";
+    expectRun(runKelvor({longPath}, {.workingDirectory = directory.path()}),
+              "Kelvor v3.03 QVL Error Opening " + longPath + "!\n", 1);
 }
 
 TEST(EndToEnd, ReadsATableThatArrivesInPiecesThroughAPipe)
 {
+    if (targetUnderTest().isWindows()) {
+        GTEST_SKIP() << "does not apply: a Unix FIFO is no file to a Windows program";
+    }
     const ScratchDirectory directory;
     const std::string fifo = directory.path() + "/PIPE.DBF";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -134,7 +221,7 @@ TEST(EndToEnd, ReadsATableThatArrivesInPiecesThroughAPipe)
         }
         ::close(descriptor);
     });
-    const ProgramRun run = runProgram(kelvorCommand({"PIPE.DBF"}), {.workingDirectory = directory.path()});
+    const ProgramRun run = runKelvor({"PIPE.DBF"}, {.workingDirectory = directory.path()});
     writer.join();
     std::string expected = goldenListing();
     expected.replace(expected.find("PEOPLE.DBF"), 10, "PIPE.DBF");
@@ -145,11 +232,11 @@ TEST(EndToEnd, AFullDiskIsReportedOnStandardError)
 {
     const ScratchDirectory directory;
     const std::string path = directory.write("PEOPLE.DBF", peopleStructure().bytes());
-    const std::string writeError = "Kelvor v3.03 QVL Write Error!\n";
+    const std::string writeError = targetUnderTest().written("Kelvor v3.03 QVL Write Error!\n");
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{path}, {}, {directory.path() + "/MISSING.DBF"}}) {
         SCOPED_TRACE(arguments.size());
-        const ProgramRun run = runProgram(kelvorCommand(arguments), {.outputPath = "/dev/full"});
+        const ProgramRun run = runKelvor(arguments, {.outputPath = "/dev/full"});
         EXPECT_EQ(run.errors, writeError);
         EXPECT_EQ(run.status, 1);
     }
@@ -157,12 +244,15 @@ TEST(EndToEnd, AFullDiskIsReportedOnStandardError)
 
 TEST(EndToEnd, AReaderThatLeavesEarlyEndsItQuietly)
 {
+    if (targetUnderTest().isWindows()) {
+        GTEST_SKIP() << "does not apply: Windows has no SIGPIPE";
+    }
     const ScratchDirectory directory;
     const std::string path = directory.write("PEOPLE.DBF", peopleStructure().bytes());
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     ::close(pipeEnds[0]);
-    const ProgramRun run = runProgram(kelvorCommand({path}), {.outputPath = "/dev/fd/" + std::to_string(pipeEnds[1])});
+    const ProgramRun run = runKelvor({path}, {.outputPath = "/dev/fd/" + std::to_string(pipeEnds[1])});
     ::close(pipeEnds[1]);
     EXPECT_EQ(run.signal, SIGPIPE);
     EXPECT_EQ(run.errors, "");

@@ -1,6 +1,7 @@
-// The real binary under real failures: an unreadable file, and system calls
-// that strace makes fail or watches.
+// The real program under real failures: an unreadable file, system calls
+// that strace makes fail, and the calls it makes, as strace or Wine sees them.
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -13,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "support/program.hpp"
-#include "support/table_bytes.hpp"
+#include "table_bytes.hpp"
 
 namespace kelvor::testing {
 namespace {
+
+using tools::TableBytes;
 
 const std::string head = "Number of data records : 3\n"
                          "Date of last update    : 02/29/124\n"
@@ -30,36 +33,53 @@ TableBytes twoFieldTable()
     return std::move(TableBytes().header(124, 2, 29, 3, 13, 97).field("CODE", 'C', 4).field("AMOUNT", 'N', 8, 2));
 }
 
+// Why strace cannot watch the program under test here, or nothing.
+std::string whyStraceCannotWatch()
+{
+    if (!targetUnderTest().runsDirectly()) {
+        return "does not apply: behind a runner, strace would watch the runner's calls, not the program's";
+    }
+    if (!onPath("strace")) {
+        return "needs strace (Debian: strace)";
+    }
+    return "";
+}
+
 std::vector<std::string> underStrace(const std::string& path, const std::vector<std::string>& strace)
 {
     // LeakSanitizer cannot work under ptrace; the other checks still do.
     std::vector<std::string> command{"strace", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", path};
     command.insert(command.end(), strace.begin(), strace.end());
-    const std::vector<std::string> kelvor = kelvorCommand({path});
+    const std::vector<std::string> kelvor = targetUnderTest().command({path});
     command.insert(command.end(), kelvor.begin(), kelvor.end());
     return command;
 }
 
 TEST(Faults, AFileTheUserMayNotReadCannotBeOpened)
 {
+    const Target& target = targetUnderTest();
+    if (target.isWindows()) {
+        GTEST_SKIP() << "does not apply: Wine keeps one prefix per user, and the unprivileged user has none";
+    }
     const ScratchDirectory directory;
     ::chmod(directory.path().c_str(), 0755);
     const std::string path = directory.write("SECRET.DBF", twoFieldTable().terminator().bytes());
     ::chmod(path.c_str(), 0600);
     // A copy beside the table, where the unprivileged user can reach it.
     const std::string binary = directory.path() + "/kelvor";
-    std::filesystem::copy_file(kelvorBinary(), binary);
+    std::filesystem::copy_file(target.program, binary);
 
     std::vector<std::string> command;
     if (::geteuid() == 0) {
         if (!onPath("setpriv")) {
-            GTEST_SKIP() << "running as root and setpriv is not installed: no unprivileged user to be had";
+            GTEST_SKIP() << "needs setpriv (Debian: util-linux): running as root, there is no unprivileged user";
         }
         command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     } else {
         ::chmod(path.c_str(), 0);
     }
-    command.insert(command.end(), {binary, "SECRET.DBF"});
+    const std::vector<std::string> kelvor = target.command(binary, {"SECRET.DBF"});
+    command.insert(command.end(), kelvor.begin(), kelvor.end());
 
     const ProgramRun run = runProgram(command, {.workingDirectory = directory.path()});
     EXPECT_EQ(run.output, "Kelvor v3.03 QVL Error Opening SECRET.DBF!\n");
@@ -69,8 +89,8 @@ TEST(Faults, AFileTheUserMayNotReadCannotBeOpened)
 
 TEST(Faults, InjectedSystemCallFailures)
 {
-    if (!onPath("strace")) {
-        GTEST_SKIP() << "strace is not installed";
+    if (const std::string why = whyStraceCannotWatch(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     const ScratchDirectory directory;
     const std::string path = directory.write("T.DBF", twoFieldTable().terminator().repeat(' ', 3 * 13).bytes());
@@ -98,39 +118,45 @@ TEST(Faults, InjectedSystemCallFailures)
 struct TracedCall {
     std::string name;
     std::string arguments;
-    long result;
 };
 
-std::vector<TracedCall> parseTrace(const std::string& log)
+std::vector<TracedCall> parseTrace(const std::string& log, const std::regex& call)
 {
-    static const std::regex call(R"(^(?:\d+ +)?([a-z0-9_]+)\((.*)\) += (-?\d+).*$)");
     std::vector<TracedCall> calls;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
-        if (std::regex_match(line, match, call)) {
-            calls.push_back({match[1], match[2], std::stol(match[3])});
+        if (std::regex_search(line, match, call)) {
+            calls.push_back({match[1], match[2]});
         }
     }
     return calls;
 }
 
-TEST(Faults, ReadsOneRequestPerRecordAndNeverWritesOrSeeks)
+struct AccessCase {
+    const char* what;
+    TableBytes table;
+    std::size_t reads;
+};
+
+std::vector<AccessCase> accessCases()
 {
-    if (!onPath("strace")) {
-        GTEST_SKIP() << "strace is not installed";
-    }
-    const ScratchDirectory directory;
-    struct Case {
-        const char* what;
-        TableBytes table;
-        std::size_t reads;
-    } const cases[] = {
+    return {
         {"terminator then data records", twoFieldTable().terminator().repeat('*', 3 * 13).raw("\x1A"), 4},
         {"no descriptor", TableBytes().header(1, 2, 3, 1, 1).terminator().repeat(' ', 40), 2},
+        // A short count from a file is its end: no further request follows.
         {"a partial block at the end", twoFieldTable().raw("PART"), 4},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(Faults, ReadsOneRequestPerRecordAndNeverWritesOrSeeks)
+{
+    if (const std::string why = whyStraceCannotWatch(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const ScratchDirectory directory;
+    const std::regex call(R"(^(?:\d+ +)?([a-z0-9_]+)\((.*)\) += -?\d+)");
+    for (const AccessCase& c : accessCases()) {
         SCOPED_TRACE(c.what);
         const std::string path = directory.write("T.DBF", c.table.bytes());
         const std::string log = directory.path() + "/trace.log";
@@ -138,7 +164,7 @@ TEST(Faults, ReadsOneRequestPerRecordAndNeverWritesOrSeeks)
         ASSERT_EQ(run.status, 0);
 
         std::size_t reads = 0;
-        for (const TracedCall& traced : parseTrace(readWholeFile(log))) {
+        for (const TracedCall& traced : parseTrace(readWholeFile(log), call)) {
             SCOPED_TRACE(traced.name + "(" + traced.arguments + ")");
             if (traced.name == "openat" || traced.name == "open") {
                 EXPECT_NE(traced.arguments.find("O_RDONLY"), std::string::npos);
@@ -147,8 +173,45 @@ TEST(Faults, ReadsOneRequestPerRecordAndNeverWritesOrSeeks)
                 ++reads;
                 EXPECT_NE(traced.arguments.find(", 32"), std::string::npos);
             } else {
-                const std::vector<std::string> harmless{"fstat", "newfstatat", "statx", "close"};
+                // fcntl: musl sets close-on-exec again after the open.
+                const std::vector<std::string> harmless{"fstat", "newfstatat", "statx", "close", "fcntl"};
                 EXPECT_NE(std::find(harmless.begin(), harmless.end(), traced.name), harmless.end());
+                if (traced.name == "fcntl") {
+                    EXPECT_NE(traced.arguments.find("F_SETFD, FD_CLOEXEC"), std::string::npos);
+                }
+            }
+        }
+        EXPECT_EQ(reads, c.reads);
+    }
+}
+
+// Wine's relay trace shows every call the program makes into the C runtime.
+TEST(Faults, ReadsOneRequestPerRecordThroughTheWindowsRuntime)
+{
+    if (!targetUnderTest().isWindows()) {
+        GTEST_SKIP() << "does not apply: only a Windows program calls the Windows C runtime";
+    }
+    const ScratchDirectory directory;
+    const std::regex call(R"(Call msvcrt\.(_read|_lseek|_lseeki64|_chsize|_chsize_s)\((.*)\) ret=)");
+    for (const AccessCase& c : accessCases()) {
+        SCOPED_TRACE(c.what);
+        directory.write("T.DBF", c.table.bytes());
+        // The runner's own setting of Wine's debug channels gives way to the relay.
+        std::vector<std::string> command = targetUnderTest().command({"T.DBF"});
+        std::replace_if(
+            command.begin(), command.end(), [](const std::string& word) { return word.starts_with("WINEDEBUG="); },
+            "WINEDEBUG=+relay");
+        command.insert(command.begin(), {"env", "WINEDEBUG=+relay"});
+        const ProgramRun run = runProgram(command, {.workingDirectory = directory.path()});
+        ASSERT_EQ(run.status, 0);
+
+        std::size_t reads = 0;
+        for (const TracedCall& traced : parseTrace(run.errors, call)) {
+            SCOPED_TRACE(traced.name + "(" + traced.arguments + ")");
+            ASSERT_EQ(traced.name, "_read") << "the table file is only ever read";
+            {
+                ++reads;
+                EXPECT_NE(traced.arguments.find(",00000020"), std::string::npos);  // 32 bytes
             }
         }
         EXPECT_EQ(reads, c.reads);

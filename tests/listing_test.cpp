@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "listing.hpp"
-#include "support/fake_platform.hpp"
-#include "support/table_bytes.hpp"
+#include "support/fake_system.hpp"
+#include "table_bytes.hpp"
 
 namespace kelvor {
 namespace {
 
-using testing::FakeOutput;
+using testing::CapturedOutput;
 
 FieldDescriptor descriptor(const std::string& name, std::uint8_t type, std::uint8_t width, std::uint8_t decimals)
 {
-    const auto bytes = testing::TableBytes().field(name, type, width, decimals).bytes();
+    const auto bytes = tools::TableBytes().field(name, type, width, decimals).bytes();
     return decodeFieldDescriptor(RecordBytes{bytes.data(), recordSize});
 }
 
@@ -49,9 +49,9 @@ TEST(WriteFieldLine, EachTypeRowFillsTheColumns)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        FakeOutput output;
-        writeFieldLine(output, c.ordinal, c.field);
-        EXPECT_EQ(output.text, c.line);
+        CapturedOutput output;
+        writeFieldLine(output.stream, c.ordinal, c.field);
+        EXPECT_EQ(output.text(), c.line);
     }
 }
 
@@ -60,11 +60,12 @@ TEST(WriteFieldLine, TypeLandsInColumn20AndWidthEndsInColumn35)
     const std::uint8_t types[] = {'C', 'D', 'L', 'M', 'N', 'F', 'c', '\0'};
     for (const std::uint8_t type : types) {
         SCOPED_TRACE(type);
-        FakeOutput output;
-        writeFieldLine(output, 1, descriptor("ABCDEFGHIJK", type, 123, 0));
-        ASSERT_GE(output.text.size(), 36U);
-        EXPECT_EQ(output.text[19], static_cast<char>(type));
-        EXPECT_EQ(output.text.substr(32, 3), "123");
+        CapturedOutput output;
+        writeFieldLine(output.stream, 1, descriptor("ABCDEFGHIJK", type, 123, 0));
+        const std::string& line = output.text();
+        ASSERT_GE(line.size(), 36U);
+        EXPECT_EQ(line[19], static_cast<char>(type));
+        EXPECT_EQ(line.substr(32, 3), "123");
     }
 }
 
@@ -98,18 +99,18 @@ TEST(WriteListingHead, WritesPathCountDateAndHeading)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        FakeOutput output;
-        writeListingHead(output, c.path, c.header);
-        EXPECT_EQ(output.text, c.lines);
+        CapturedOutput output;
+        writeListingHead(output.stream, c.path, c.header);
+        EXPECT_EQ(output.text(), c.lines);
     }
 }
 
 TEST(WriteListingHead, WritesAPathLongerThanAnyLineWhole)
 {
     const std::string path(100000, 'p');
-    FakeOutput output;
-    writeListingHead(output, path.c_str(), {});
-    EXPECT_EQ(output.text.substr(0, 25 + path.size() + 1), "Structure for database : " + path + "\n");
+    CapturedOutput output;
+    writeListingHead(output.stream, path.c_str(), {});
+    EXPECT_EQ(output.text().substr(0, 25 + path.size() + 1), "Structure for database : " + path + "\n");
 }
 
 TEST(WriteTotalLine, ShowsTheStoredRecordLengthInFiveDigits)
@@ -121,9 +122,9 @@ TEST(WriteTotalLine, ShowsTheStoredRecordLengthInFiveDigits)
     };
     for (const auto& [length, line] : cases) {
         SCOPED_TRACE(line);
-        FakeOutput output;
-        writeTotalLine(output, {.recordLength = length});
-        EXPECT_EQ(output.text, line);
+        CapturedOutput output;
+        writeTotalLine(output.stream, {.recordLength = length});
+        EXPECT_EQ(output.text(), line);
     }
 }
 

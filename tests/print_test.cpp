@@ -1,51 +1,46 @@
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "print.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_system.hpp"
 
 namespace kelvor {
 namespace {
 
 TEST(Print, PlaceholdersPadButNeverCut)
 {
-    using A = PrintArgument;
     struct Case {
         std::string expected;
-        std::string_view format;
-        A argument;
+        std::function<void(OutputStream&)> print;
     } const cases[] = {
-        {"[   7]", "[%4d]", A::number(7)},
-        {"[12345]", "[%4d]", A::number(12345)},
-        {"[18446744073709551615]", "[%ld]", A::number(18446744073709551615ULL)},
-        {"[0]", "[%ld]", A::number(0)},
-        {"[00053]", "[%05u]", A::number(53)},
-        {"[123456]", "[%05u]", A::number(123456)},
-        {"[07]", "[%02u]", A::number(7)},
-        {"[ 5]", "[%2u]", A::number(5)},
-        {"[ab          ]", "[%-12s]", A::text("ab")},
-        {"[abcdefghijklmn]", "[%-12s]", A::text("abcdefghijklmn")},
-        {"[" + std::string(40, ' ') + "]", "[%-40s]", A::text("")},
-        {"[" + std::string(33, '0') + "9]", "[%034u]", A::number(9)},
-        {"[a b %d]", "[%s]", A::text("a b %d")},
-        {std::string("[\0   ]", 6), "[%-4c]", A::byte(0)},
-        {"[\xC4]", "[%c]", A::byte(0xC4)},
-        {"[100%]", "[100%%]", A::number(1)},
+        {"[   7]", [](OutputStream& o) { print(o, "[%4d]", 7U); }},
+        {"[12345]", [](OutputStream& o) { print(o, "[%4d]", 12345U); }},
+        {"[18446744073709551615]", [](OutputStream& o) { print(o, "[%ld]", UINT64_MAX); }},
+        {"[0]", [](OutputStream& o) { print(o, "[%ld]", 0U); }},
+        {"[00053]", [](OutputStream& o) { print(o, "[%05u]", std::uint16_t{53}); }},
+        {"[123456]", [](OutputStream& o) { print(o, "[%05u]", 123456U); }},
+        {"[07]", [](OutputStream& o) { print(o, "[%02u]", std::uint8_t{7}); }},
+        {"[255]", [](OutputStream& o) { print(o, "[%02u]", std::uint8_t{255}); }},
+        {"[ 5]", [](OutputStream& o) { print(o, "[%2u]", std::uint8_t{5}); }},
+        {"[ab          ]", [](OutputStream& o) { print(o, "[%-12s]", "ab"); }},
+        {"[abcdefghijklmn]", [](OutputStream& o) { print(o, "[%-12s]", "abcdefghijklmn"); }},
+        {"[" + std::string(40, ' ') + "]", [](OutputStream& o) { print(o, "[%-40s]", ""); }},
+        {"[" + std::string(33, '0') + "9]", [](OutputStream& o) { print(o, "[%034u]", 9U); }},
+        {"[a b %d]", [](OutputStream& o) { print(o, "[%s]", std::string_view("a b %d")); }},
+        {std::string("[\0   ]", 6), [](OutputStream& o) { print(o, "[%-4c]", '\0'); }},
+        {"[\xC4]", [](OutputStream& o) { print(o, "[%c]", '\xC4'); }},
+        {"[100%]", [](OutputStream& o) { print(o, "[100%%]"); }},
+        {"x=42, y!", [](OutputStream& o) { print(o, "%s=%d, %c!", "x", 42U, 'y'); }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.format);
-        testing::FakeOutput output;
-        print(output, c.format, {c.argument});
-        EXPECT_EQ(output.text, c.expected);
+        SCOPED_TRACE(c.expected);
+        testing::CapturedOutput output;
+        c.print(output.stream);
+        EXPECT_EQ(output.text(), c.expected);
     }
-}
-
-TEST(Print, TakesTheArgumentsInOrder)
-{
-    testing::FakeOutput output;
-    print(output, "%s=%d, %c!", {PrintArgument::text("x"), PrintArgument::number(42), PrintArgument::byte('y')});
-    EXPECT_EQ(output.text, "x=42, y!");
 }
 
 }  // namespace

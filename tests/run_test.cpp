@@ -1,18 +1,18 @@
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "run.hpp"
-#include "support/fake_platform.hpp"
-#include "support/table_bytes.hpp"
+#include "support/fake_system.hpp"
+#include "table_bytes.hpp"
 
 namespace kelvor {
 namespace {
 
-using testing::FakeFiles;
-using testing::FakeOutput;
-using testing::TableBytes;
+using testing::FakeSystem;
+using tools::TableBytes;
 
 const std::string banner =
     "Kelvor v3.1 Quarvel for DOS\n"
@@ -33,11 +33,20 @@ std::vector<std::uint8_t> twoFieldTable()
     return TableBytes().header(99, 12, 31, 2, 16).field("ID", 'N', 5).field("TEXT", 'C', 10).terminator().bytes();
 }
 
+// The run on the real services, which the fake's system calls serve.
+ExitStatus runOn(FakeSystem& system, const std::vector<const char*>& arguments)
+{
+    FileServices files{system};
+    OutputStream output{system, standardOutput};
+    OutputStream errors{system, standardError};
+    return run(arguments, files, output, errors);
+}
+
 struct Injected {
     bool openFails = false;
     std::optional<int> failingRead;
     bool closeFails = false;
-    std::optional<std::size_t> outputCapacity;
+    std::size_t outputCapacity = std::numeric_limits<std::size_t>::max();
 };
 
 struct Case {
@@ -86,31 +95,28 @@ TEST(Run, StatusesMessagesAndTheFileItTouches)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeFiles files(c.file);
-        files.openFails = c.injected.openFails;
-        files.failingRead = c.injected.failingRead;
-        files.closeFails = c.injected.closeFails;
-        FakeOutput output;
-        output.capacity = c.injected.outputCapacity;
-        FakeOutput errors;
+        FakeSystem system(c.file);
+        system.openFails = c.injected.openFails;
+        system.failingRead = c.injected.failingRead;
+        system.closeFails = c.injected.closeFails;
+        system.outputCapacity = c.injected.outputCapacity;
 
-        EXPECT_EQ(run(c.arguments, files, output, errors), c.status);
-        EXPECT_EQ(output.text, c.output);
-        EXPECT_EQ(errors.text, c.errors);
-        EXPECT_EQ(output.finishCount, 1);
-        EXPECT_EQ(files.openedPaths.size(), c.opened ? 1U : 0U);
-        EXPECT_EQ(files.closeCount, c.closes);
+        EXPECT_EQ(runOn(system, c.arguments), c.status);
+        EXPECT_EQ(system.output, c.output);
+        EXPECT_EQ(system.errors, c.errors);
+        // The path reaches the open exactly as typed.
+        EXPECT_EQ(system.openedPaths,
+                  c.opened ? std::vector<std::string>{c.arguments.at(0)} : std::vector<std::string>{});
+        EXPECT_EQ(system.closeCount, c.closes);
     }
 }
 
 TEST(Run, ReadsOneBlockPerRecordAndNothingPastTheTerminator)
 {
-    FakeFiles files(TableBytes(twoFieldTable()).repeat(' ', 31 + 2 * 16).raw("\x1A").bytes());
-    FakeOutput output;
-    FakeOutput errors;
-    EXPECT_EQ(run(std::vector<const char*>{"T.DBF"}, files, output, errors), ExitStatus::success);
-    EXPECT_EQ(files.readRequests, std::vector<std::size_t>(4, 32));
-    EXPECT_EQ(files.position, 4U * 32U);
+    FakeSystem system(TableBytes(twoFieldTable()).repeat(' ', 31 + 2 * 16).raw("\x1A").bytes());
+    EXPECT_EQ(runOn(system, {"T.DBF"}), ExitStatus::success);
+    EXPECT_EQ(system.readRequests, std::vector<std::size_t>(4, 32));
+    EXPECT_EQ(system.position, 4U * 32U);
 }
 
 TEST(Run, CountsOrdinalsOnPast65535)
@@ -120,15 +126,13 @@ TEST(Run, CountsOrdinalsOnPast65535)
     for (int i = 0; i < 65537; ++i) {
         table.field("F", 'C', 1);
     }
-    FakeFiles files(table.bytes());
-    FakeOutput output;
-    FakeOutput errors;
-    EXPECT_EQ(run(std::vector<const char*>{"T.DBF"}, files, output, errors), ExitStatus::success);
+    FakeSystem system(table.bytes());
+    EXPECT_EQ(runOn(system, {"T.DBF"}), ExitStatus::success);
     const std::string tail = " 65536  F           Character      1\n"
                              " 65537  F           Character      1\n"
                              "** Total **                   00001\n";
-    ASSERT_GE(output.text.size(), tail.size());
-    EXPECT_EQ(output.text.substr(output.text.size() - tail.size()), tail);
+    ASSERT_GE(system.output.size(), tail.size());
+    EXPECT_EQ(system.output.substr(system.output.size() - tail.size()), tail);
 }
 
 }  // namespace

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_platform.hpp"
-#include "support/table_bytes.hpp"
+#include "support/fake_system.hpp"
+#include "table_bytes.hpp"
 #include "table_file.hpp"
 
 namespace kelvor {
 namespace {
 
-using testing::FakeFiles;
-using testing::TableBytes;
+using testing::FakeSystem;
+using tools::TableBytes;
 
 std::array<std::uint8_t, recordSize> block(std::string_view bytes)
 {
@@ -69,8 +69,9 @@ TEST(DecodeFieldDescriptor, NameIsTheBytesBeforeTheFirstZeroAtMostEleven)
 }
 
 // Walks a file as the run does and yields the names of the descriptors.
-std::vector<std::string> walk(FakeFiles& files)
+std::vector<std::string> walk(FakeSystem& system)
 {
+    FileServices files{system};
     const TableFile file{files, files.open("T.DBF")};
     TableHeader header;
     if (!readTableHeader(file, header)) {
@@ -89,14 +90,16 @@ TEST(ReadTableHeader, FailsWhenFewerThan32BytesArrive)
 {
     for (const std::size_t size : {0U, 1U, 31U}) {
         SCOPED_TRACE(size);
-        FakeFiles files(std::vector<std::uint8_t>(size, 0x03));
+        FakeSystem system(std::vector<std::uint8_t>(size, 0x03));
+        FileServices files{system};
         TableHeader header;
         EXPECT_FALSE(readTableHeader({files, files.open("T.DBF")}, header));
     }
-    FakeFiles failing(TableBytes().header(91, 7, 15, 875, 53).bytes());
+    FakeSystem failing(TableBytes().header(91, 7, 15, 875, 53).bytes());
     failing.failingRead = 1;
+    FileServices files{failing};
     TableHeader header;
-    EXPECT_FALSE(readTableHeader({failing, failing.open("T.DBF")}, header));
+    EXPECT_FALSE(readTableHeader({files, files.open("T.DBF")}, header));
 }
 
 TEST(ReadFieldDescriptor, WalkEndsAtTerminatorOrAtABlockThatIsNotWhole)
@@ -128,18 +131,18 @@ TEST(ReadFieldDescriptor, WalkEndsAtTerminatorOrAtABlockThatIsNotWhole)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeFiles files(c.file.bytes());
-        EXPECT_EQ(walk(files), c.names);
-        EXPECT_EQ(files.readRequests, std::vector<std::size_t>(c.reads, recordSize));
+        FakeSystem system(c.file.bytes());
+        EXPECT_EQ(walk(system), c.names);
+        EXPECT_EQ(system.readRequests, std::vector<std::size_t>(c.reads, recordSize));
     }
 }
 
 TEST(ReadFieldDescriptor, AFailedReadEndsTheWalk)
 {
-    FakeFiles files(TableBytes().header(1, 2, 3, 4, 5).field("A", 'C', 1).field("B", 'C', 1).terminator().bytes());
-    files.failingRead = 3;
-    EXPECT_EQ(walk(files), std::vector<std::string>{"A"});
-    EXPECT_EQ(files.readRequests.size(), 3U);
+    FakeSystem system(TableBytes().header(1, 2, 3, 4, 5).field("A", 'C', 1).field("B", 'C', 1).terminator().bytes());
+    system.failingRead = 3;
+    EXPECT_EQ(walk(system), std::vector<std::string>{"A"});
+    EXPECT_EQ(system.readRequests.size(), 3U);
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "support/table_bytes.hpp"
+#include "table_bytes.hpp"
 
 namespace {
 
-using kelvor::testing::TableBytes;
-using kelvor::testing::writeFile;
+using kelvor::tools::TableBytes;
+using kelvor::tools::writeFile;
 
 constexpr std::uint32_t recordCount = 875;
 constexpr std::uint16_t recordLength = 53;  // the deletion flag and 20 + 8 + 1 + 10 + 9 + 4
@@ -86,7 +86,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make_sample DIRECTORY\n");
         return 2;
     }
-    TableBytes table = kelvor::testing::peopleStructure(versionWithMemo);
+    TableBytes table = kelvor::tools::peopleStructure(versionWithMemo);
     MemoFile memos;
     for (std::uint32_t n = 0; n < recordCount; ++n) {
         const std::string bytes = record(n, memos);

@@ -2,6 +2,7 @@
 
 #include "table_bytes.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 namespace kelvor::testing {
+
+using tools::writeFile;
 
 extern "C" char** environ;
 
@@ -46,6 +49,9 @@ ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOpti
     }
     int waitStatus = 0;
     while (waitpid(child, &waitStatus, 0) < 0) {
+        if (errno != EINTR) {
+            throw std::runtime_error("cannot wait for " + command[0]);
+        }
     }
 
     ProgramRun result;
@@ -61,23 +67,54 @@ ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOpti
     return result;
 }
 
-std::string kelvorBinary()
+bool Target::isWindows() const
 {
-    const char* binary = std::getenv("KELVOR_BINARY");
-    return std::filesystem::absolute(binary != nullptr && *binary != '\0' ? binary : KELVOR_BUILT_BINARY).string();
+    return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
 }
 
-std::vector<std::string> kelvorCommand(const std::vector<std::string>& arguments)
+std::string Target::written(const std::string& text) const
 {
-    std::vector<std::string> command;
-    const char* runner = std::getenv("KELVOR_RUNNER");
-    std::istringstream words(runner != nullptr ? runner : "");
-    for (std::string word; words >> word;) {
-        command.push_back(word);
+    if (!isWindows()) {
+        return text;
     }
-    command.push_back(kelvorBinary());
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return command;
+    std::string converted;
+    for (const char byte : text) {
+        if (byte == '\n') {
+            converted += '\r';
+        }
+        converted += byte;
+    }
+    return converted;
+}
+
+std::vector<std::string> Target::command(const std::vector<std::string>& arguments) const
+{
+    return command(program, arguments);
+}
+
+std::vector<std::string> Target::command(const std::string& otherProgram,
+                                         const std::vector<std::string>& arguments) const
+{
+    std::vector<std::string> words = runner;
+    words.push_back(otherProgram);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+const Target& targetUnderTest()
+{
+    static const Target target = [] {
+        const char* setting = std::getenv("KELVOR_COMMAND");
+        std::istringstream words(setting != nullptr && *setting != '\0' ? setting : KELVOR_BUILT_BINARY);
+        Target parsed;
+        for (std::string word; words >> word;) {
+            parsed.runner.push_back(word);
+        }
+        parsed.program = std::filesystem::absolute(parsed.runner.back()).string();
+        parsed.runner.pop_back();
+        return parsed;
+    }();
+    return target;
 }
 
 bool onPath(const std::string& program)

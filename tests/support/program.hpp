@@ -24,12 +24,27 @@ struct ProgramOptions {
 // Runs `command` (its first word the program) with standard input on /dev/null.
 [[nodiscard]] ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOptions& options = {});
 
-// The kelvor binary under test: KELVOR_BINARY when set, else the one built here.
-[[nodiscard]] std::string kelvorBinary();
+// The build of kelvor under test, from KELVOR_COMMAND: the words that run
+// it, separated by spaces, a runner's first (valgrind, wine, qemu-user) and
+// the program last. Unset, it is the program built here, run directly.
+struct Target {
+    std::vector<std::string> runner;
+    std::string program;
 
-// The command that runs the binary under test on `arguments`, behind the
-// words of KELVOR_RUNNER when that is set (valgrind, for one).
-[[nodiscard]] std::vector<std::string> kelvorCommand(const std::vector<std::string>& arguments);
+    // A Windows program, whose console writes each 0x0A as 0x0D 0x0A.
+    [[nodiscard]] bool isWindows() const;
+    [[nodiscard]] bool runsDirectly() const { return runner.empty(); }
+
+    // `text` as this build writes it, from the bytes a Linux build writes.
+    [[nodiscard]] std::string written(const std::string& text) const;
+
+    // The command that runs `program` on `arguments` behind the runner.
+    [[nodiscard]] std::vector<std::string> command(const std::vector<std::string>& arguments) const;
+    [[nodiscard]] std::vector<std::string> command(const std::string& otherProgram,
+                                                   const std::vector<std::string>& arguments) const;
+};
+
+[[nodiscard]] const Target& targetUnderTest();
 
 // Whether `program` is found on PATH.
 [[nodiscard]] bool onPath(const std::string& program);

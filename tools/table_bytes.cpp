@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-namespace kelvor::testing {
+namespace kelvor::tools {
 
 TableBytes& TableBytes::header(std::uint8_t year, std::uint8_t month, std::uint8_t day, std::uint32_t recordCount,
                                std::uint16_t recordLength, std::uint16_t headerLength, std::uint8_t version)
@@ -81,4 +81,4 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
     return static_cast<bool>(file.flush());
 }
 
-}  // namespace kelvor::testing
+}  // namespace kelvor::tools

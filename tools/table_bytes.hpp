@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace kelvor::testing {
+namespace kelvor::tools {
 
 // Builds the bytes of a table file block by block, little-endian, for tests
 // and for the sample generator.
@@ -38,4 +38,4 @@ private:
 // Writes `bytes` to a new file at `path`; false when that fails.
 [[nodiscard]] bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
-}  // namespace kelvor::testing
+}  // namespace kelvor::tools

@@ -1,0 +1,93 @@
+#include "system_services.hpp"
+
+#include <cstring>
+
+namespace kelvor {
+
+FileHandle FileServices::open(const char* path)
+{
+    const int descriptor = system_.open(path);
+    if (descriptor < 0) {
+        return noFileHandle;
+    }
+    // Some systems open a directory read-only without complaint; as a table
+    // file it is one that cannot be opened.
+    if (system_.kind(descriptor) == FileKind::directory) {
+        static_cast<void>(system_.close(descriptor));
+        return noFileHandle;
+    }
+    return descriptor;
+}
+
+std::ptrdiff_t FileServices::read(FileHandle file, std::span<std::uint8_t> buffer)
+{
+    std::size_t delivered = 0;
+    while (delivered < buffer.size()) {
+        const std::ptrdiff_t count = system_.read(file, buffer.subspan(delivered));
+        if (count == callInterrupted) {
+            continue;
+        }
+        if (count < 0) {
+            return -1;
+        }
+        if (count == 0) {
+            break;
+        }
+        delivered += static_cast<std::size_t>(count);
+        // A regular file delivers a short count only at its end, so asking
+        // again would cost a read for nothing. A pipe, a FIFO or a terminal
+        // may hand over less before its end: there the request goes on.
+        if (delivered < buffer.size() && system_.kind(file) == FileKind::regular) {
+            break;
+        }
+    }
+    return static_cast<std::ptrdiff_t>(delivered);
+}
+
+int FileServices::close(FileHandle file)
+{
+    return system_.close(file) == 0 ? 0 : -1;
+}
+
+void OutputStream::write(std::string_view bytes)
+{
+    if (bytes.empty()) {
+        return;
+    }
+    if (bytes.size() > buffer_.size() - held_) {
+        writeOut({buffer_.data(), held_});
+        held_ = 0;
+    }
+    // A piece larger than the whole buffer goes straight to the system.
+    if (bytes.size() > buffer_.size()) {
+        writeOut(bytes);
+        return;
+    }
+    std::memcpy(buffer_.data() + held_, bytes.data(), bytes.size());
+    held_ += bytes.size();
+}
+
+bool OutputStream::finish()
+{
+    writeOut({buffer_.data(), held_});
+    held_ = 0;
+    return !failed_;
+}
+
+void OutputStream::writeOut(std::string_view bytes)
+{
+    // After a failure the rest is dropped: the stream has lost its order.
+    while (!bytes.empty() && !failed_) {
+        const std::ptrdiff_t count = system_.write(descriptor_, bytes);
+        if (count == callInterrupted) {
+            continue;
+        }
+        if (count <= 0) {
+            failed_ = true;
+            break;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+}  // namespace kelvor

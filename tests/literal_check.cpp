@@ -1,0 +1,38 @@
+// Literals that the compiler must refuse, one a build: each LITERAL_CASE
+// below names the fault, and without one the file must compile.
+
+#include <cstdint>
+
+#include "print.hpp"
+
+namespace kelvor {
+
+void literalCases(OutputStream& output)
+{
+    const std::uint16_t width = 4;
+    const std::uint8_t year = 91;
+    const char type = 'C';
+    static_cast<void>(year);
+    static_cast<void>(type);
+#if LITERAL_CASE == 1  // a byte's conversion given a number
+    print(output, " %-4c|", width);
+#elif LITERAL_CASE == 2  // a number's conversion given a byte
+    print(output, " %-4d|", type);
+#elif LITERAL_CASE == 3  // text's conversion given a number
+    print(output, "%2s\n", year);
+#elif LITERAL_CASE == 4  // an unknown conversion
+    print(output, "%+d\n", width);
+#elif LITERAL_CASE == 5  // a placeholder without a value
+    print(output, "%4d %4d\n", width);
+#elif LITERAL_CASE == 6  // a value without a placeholder
+    print(output, "%4d\n", width, width);
+#elif LITERAL_CASE == 7  // a stray '%' at the end
+    print(output, "100%", width);
+#elif LITERAL_CASE == 8  // 'l' on a value narrower than 32 bits
+    print(output, "%ld\n", width);
+#else
+    print(output, "%4d %02u %c %s 100%%\n", width, year, type, "text");
+#endif
+}
+
+}  // namespace kelvor
