@@ -2,21 +2,33 @@
 
 configure_file(doc/kelvor.1.in kelvor.1 @ONLY)
 
+# The project has no mailbox of its own yet: a packager sets a real one.
+set(KELVOR_PACKAGE_MAINTAINER "Kelvor developers <maintainers@kelvor.invalid>"
+    CACHE STRING "The packages' maintainer, as Name <address>")
+
+# NEWS.md is the changelog, written in the form Debian's tools read.
+add_custom_command(OUTPUT changelog
+    COMMAND ${CMAKE_COMMAND} -DNEWS=${PROJECT_SOURCE_DIR}/NEWS.md -DCHANGELOG=changelog
+        "-DMAINTAINER=${KELVOR_PACKAGE_MAINTAINER}" -P ${PROJECT_SOURCE_DIR}/cmake/news_to_changelog.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/cmake/news_to_changelog.cmake VERBATIM)
+
 # Manual page and changelog compressed as distributions want them: gzip -n
 # leaves out the name and the time, so the bytes depend on the text alone.
 find_program(GZIP gzip)
 set(KELVOR_MAN_PAGE ${PROJECT_BINARY_DIR}/kelvor.1)
-set(KELVOR_CHANGELOG ${PROJECT_SOURCE_DIR}/NEWS.md)
+set(KELVOR_CHANGELOG ${PROJECT_BINARY_DIR}/changelog)
 if(GZIP)
     add_custom_command(OUTPUT kelvor.1.gz
         COMMAND ${GZIP} -9 -n -c kelvor.1 > kelvor.1.gz
         DEPENDS ${KELVOR_MAN_PAGE} VERBATIM)
     add_custom_command(OUTPUT changelog.gz
-        COMMAND ${GZIP} -9 -n -c ${KELVOR_CHANGELOG} > changelog.gz
+        COMMAND ${GZIP} -9 -n -c changelog > changelog.gz
         DEPENDS ${KELVOR_CHANGELOG} VERBATIM)
     add_custom_target(kelvor_docs ALL DEPENDS kelvor.1.gz changelog.gz)
     set(KELVOR_MAN_PAGE ${PROJECT_BINARY_DIR}/kelvor.1.gz)
     set(KELVOR_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
+else()
+    add_custom_target(kelvor_docs ALL DEPENDS changelog)
 endif()
 
 install(TARGETS kelvor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -25,10 +37,6 @@ install(FILES doc/README packaging/copyright ${KELVOR_CHANGELOG} DESTINATION ${C
 install(FILES examples/PEOPLE.DBF examples/PEOPLE.DBT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
     RENAME kelvor)
-
-# The project has no mailbox of its own yet: a packager sets a real one.
-set(KELVOR_PACKAGE_MAINTAINER "Kelvor developers <maintainers@kelvor.invalid>"
-    CACHE STRING "The packages' maintainer, as Name <address>")
 
 set(CPACK_GENERATOR DEB RPM)
 set(CPACK_PACKAGE_NAME kelvor)
@@ -60,7 +68,9 @@ set(CPACK_RPM_PACKAGE_GROUP "Applications/Databases")
 set(CPACK_RPM_PACKAGE_SUMMARY "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
-set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/lintian /usr/share/lintian/overrides)
+# Directories that belong to the system, not to this package.
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+    /usr/share/man /usr/share/man/man1 /usr/share/lintian /usr/share/lintian/overrides)
 # The same package from the same commit, wherever and whenever it is built:
 # the build time is SOURCE_DATE_EPOCH, every file's time is at most that,
 # and the build host is a fixed word.

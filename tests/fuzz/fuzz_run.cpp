@@ -1,24 +1,39 @@
 // Feeds arbitrary bytes as the table file through the real run sequence and
-// checks the output against the listing rules, rebuilt here by plain string
-// work, without printf.
+// services, with system calls that fail, come up short or are interrupted
+// where the input says, and checks the result against the listing rules,
+// rebuilt here by plain string work.
+//
+// The first five input bytes steer the system calls, the rest is the table:
+//   0  which call fails: 0 none, 1 the open, 2 the k-th read, 3 the close,
+//      4 the n-th write to standard output (the last one is the final flush)
+//   1  k or n, from 1
+//   2  how many bytes a write takes at most: 0 all, else that many times 16
+//   3  0: the table is a regular file; else a pipe that hands over at most
+//      that many bytes a read (read failures then do not apply)
+//   4  which read call and which write call is interrupted by a signal
+//      (low and high four bits; 0 none)
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "run.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_system.hpp"
 
 namespace {
 
 using kelvor::ExitStatus;
-using kelvor::testing::FakeFiles;
-using kelvor::testing::FakeOutput;
+using kelvor::testing::FakeSystem;
 
 constexpr const char* path = "FUZZ.DBF";
+constexpr std::size_t controlSize = 5;
+constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
 
 std::string decimal(std::uint64_t value)
 {
@@ -64,31 +79,76 @@ std::string fieldLine(std::uint64_t ordinal, const std::uint8_t* block)
     return line + "\n";
 }
 
+struct Steering {
+    int failing = 0;
+    int which = 1;
+    std::size_t writePiece = unlimited;
+    std::size_t readPiece = unlimited;  // unlimited: a regular file
+    int interruptedRead = 0;
+    int interruptedWrite = 0;
+};
+
+Steering steering(const std::uint8_t* control)
+{
+    Steering s;
+    s.failing = control[0] % 5;
+    s.which = control[1] + 1;
+    s.writePiece = control[2] == 0 ? unlimited : control[2] * 16U;
+    s.readPiece = control[3] == 0 ? unlimited : control[3];
+    s.interruptedRead = control[4] & 0x0F;
+    s.interruptedWrite = control[4] >> 4;
+    return s;
+}
+
 struct Expected {
-    std::string text;
+    std::string text;  // what the run means to write to standard output
     // Where each field line starts: a name may hold a 0x0A byte, so the
     // output cannot simply be split at line ends.
     std::vector<std::size_t> fieldLineStarts;
+    ExitStatus status = ExitStatus::success;
+    std::size_t bytesRead = 0;
+    int closes = 0;
 };
 
-Expected expectedOutput(const std::uint8_t* data, std::size_t size)
+// The record (1: the header) whose read fails, when one does.
+std::optional<std::size_t> failingRecord(const Steering& s)
 {
-    if (size < 32) {
-        return {"Kelvor v3.03 QVL Read Error!\n", {}};
+    if (s.failing != 2 || s.readPiece != unlimited) {
+        return std::nullopt;
+    }
+    // On a regular file each record takes one call, and an interrupted one
+    // before the failing call moves the failure one record earlier.
+    const int shift = s.interruptedRead != 0 && s.interruptedRead < s.which ? 1 : 0;
+    return static_cast<std::size_t>(s.which - shift);
+}
+
+Expected expectedRun(const Steering& s, const std::uint8_t* data, std::size_t size)
+{
+    if (s.failing == 1) {
+        return {std::string("Kelvor v3.03 QVL Error Opening ") + path + "!\n", {}, ExitStatus::failure, 0, 0};
+    }
+    const std::optional<std::size_t> failing = failingRecord(s);
+    if (size < 32 || failing == 1U) {
+        return {"Kelvor v3.03 QVL Read Error!\n", {}, ExitStatus::failure, failing == 1U ? 0 : size, 0};
     }
     const std::uint32_t recordCount = data[4] + 256U * data[5] + 65536U * data[6] + 16777216U * data[7];
-    std::string listing = std::string("Structure for database : ") + path + "\n" +
-                          "Number of data records : " + decimal(recordCount) + "\n" +
-                          "Date of last update    : " + padded(data[2], 2, '0') + "/" + padded(data[3], 2, '0') + "/" +
-                          padded(data[1], 2) + "\n" + "Field  Field Name  Type       Width    Dec\n";
-    std::vector<std::size_t> starts;
+    Expected expected;
+    expected.text = std::string("Structure for database : ") + path + "\n" + "Number of data records : " +
+                    decimal(recordCount) + "\n" + "Date of last update    : " + padded(data[2], 2, '0') + "/" +
+                    padded(data[3], 2, '0') + "/" + padded(data[1], 2) + "\n" +
+                    "Field  Field Name  Type       Width    Dec\n";
     std::uint64_t ordinal = 0;
-    for (std::size_t offset = 32; offset + 32 <= size && data[offset] != 0x0D; offset += 32) {
-        starts.push_back(listing.size());
-        listing += fieldLine(++ordinal, data + offset);
+    std::size_t offset = 32;
+    for (; offset + 32 <= size && data[offset] != 0x0D && failing != ordinal + 2; offset += 32) {
+        expected.fieldLineStarts.push_back(expected.text.size());
+        expected.text += fieldLine(++ordinal, data + offset);
     }
-    listing += "** Total **" + std::string(19, ' ') + padded(data[10] + 256U * data[11], 5, '0') + "\n";
-    return {listing, starts};
+    expected.text += "** Total **" + std::string(19, ' ') + padded(data[10] + 256U * data[11], 5, '0') + "\n";
+    // Nothing is read past the block that ends the walk.
+    expected.bytesRead = failing == ordinal + 2 ? offset : std::min(size, offset + 32);
+    expected.status = s.failing == 3 ? ExitStatus::closeFailed : ExitStatus::success;
+    expected.closes = 1;
+    return expected;
 }
 
 // The columns hold while the values fit: the type byte in column 20, the
@@ -99,50 +159,107 @@ bool columnsHold(std::string_view line, std::uint64_t ordinal, const std::uint8_
     if (ordinal > 9999 || width > 9999) {
         return true;
     }
-    const std::string widthColumns = padded(width, 4);
-    return line.size() >= 36 && line[19] == static_cast<char>(block[11]) && line.substr(31, 4) == widthColumns &&
+    return line.size() >= 36 && line[19] == static_cast<char>(block[11]) && line.substr(31, 4) == padded(width, 4) &&
            line[35] == (block[11] == 'N' ? ' ' : '\n');
 }
 
 [[noreturn]] void fail(const char* what, const std::string& expected, const std::string& actual)
 {
-    std::fprintf(stderr, "%s\n--- expected (%zu bytes)\n%s\n--- written (%zu bytes)\n%s\n", what, expected.size(),
+    std::fprintf(stderr, "%s\n--- expected (%zu bytes)\n%s\n--- got (%zu bytes)\n%s\n", what, expected.size(),
                  expected.c_str(), actual.size(), actual.c_str());
     std::abort();
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inputSize)
 {
-    FakeFiles files(std::vector<std::uint8_t>(data, data + size));
-    FakeOutput output;
-    FakeOutput errors;
+    if (inputSize < controlSize) {
+        return -1;
+    }
+    const Steering s = steering(input);
+    const std::uint8_t* data = input + controlSize;
+    const std::size_t size = inputSize - controlSize;
+
+    FakeSystem system(std::vector<std::uint8_t>(data, data + size));
+    system.openFails = s.failing == 1;
+    if (s.readPiece != unlimited) {
+        system.fileKind = kelvor::FileKind::other;
+        system.readPiece = s.readPiece;
+    } else if (s.failing == 2) {
+        system.failingRead = s.which;
+    }
+    if (s.interruptedRead != 0) {
+        system.interruptedRead = s.interruptedRead;
+    }
+    system.closeFails = s.failing == 3;
+    system.writePiece = s.writePiece;
+    if (s.failing == 4) {
+        system.failingWrite = s.which;
+    }
+    if (s.interruptedWrite != 0) {
+        system.interruptedWrite = s.interruptedWrite;
+    }
+
+    kelvor::FileServices files{system};
+    kelvor::OutputStream output{system, kelvor::standardOutput};
+    kelvor::OutputStream errors{system, kelvor::standardError};
     const std::vector<const char*> arguments{path};
     const ExitStatus status = kelvor::run(arguments, files, output, errors);
 
-    const Expected expected = expectedOutput(data, size);
-    if (status != (size < 32 ? ExitStatus::failure : ExitStatus::success)) {
-        fail("wrong exit status", expected.text, output.text);
-    }
-    if (output.text != expected.text) {
-        fail("wrong output", expected.text, output.text);
-    }
-    if (!errors.text.empty()) {
-        fail("output on the error stream", "", errors.text);
-    }
-    // Nothing is read past the block that ends the walk.
-    const std::size_t blocksListed = expected.fieldLineStarts.size();
-    const std::size_t endOfWalk = size < 32 ? size : std::min(size, 32 * (blocksListed + 2));
-    if (files.position != endOfWalk) {
-        fail("read past the end of the walk", decimal(endOfWalk), decimal(files.position));
-    }
-    const std::string_view written = output.text;
-    for (std::size_t i = 0; i < blocksListed; ++i) {
-        const std::string_view line = written.substr(expected.fieldLineStarts[i], 36);
-        if (!columnsHold(line, i + 1, data + 32 * (i + 1))) {
-            fail("columns out of place", expected.text, std::string(line));
+    Expected expected = expectedRun(s, data, size);
+    // The listing fits the output buffer, so it leaves in the final flush:
+    // write calls of writePiece bytes each, save an interrupted one, up to
+    // the one that fails; after that, nothing.
+    std::string received = expected.text;
+    std::string errorText;
+    std::size_t writeCalls = 0;
+    {
+        std::size_t sent = 0;
+        const std::size_t piece = std::min(s.writePiece, expected.text.size());
+        for (int call = 1; sent < expected.text.size(); ++call) {
+            ++writeCalls;
+            if (s.failing == 4 && call == s.which) {
+                received = expected.text.substr(0, sent);
+                errorText = "Kelvor v3.03 QVL Write Error!\n";
+                expected.status = ExitStatus::failure;
+                break;
+            }
+            if (call != s.interruptedWrite) {
+                sent += std::min(piece, expected.text.size() - sent);
+            }
         }
+    }
+
+    // The program's own output, first in its columns, then byte for byte.
+    for (std::size_t i = 0; i < expected.fieldLineStarts.size() && errorText.empty(); ++i) {
+        const std::size_t start = expected.fieldLineStarts[i];
+        const std::string_view line =
+            start < system.output.size() ? std::string_view(system.output).substr(start, 36) : std::string_view();
+        if (!columnsHold(line, i + 1, data + 32 * (i + 1))) {
+            fail("columns out of place", expected.text, system.output);
+        }
+    }
+    if (system.output != received) {
+        fail("wrong output", received, system.output);
+    }
+    if (system.errors != errorText) {
+        fail("wrong error stream", errorText, system.errors);
+    }
+    if (status != expected.status) {
+        fail("wrong exit status", decimal(static_cast<unsigned>(expected.status)),
+             decimal(static_cast<unsigned>(status)));
+    }
+    if (system.outputWrites.size() != writeCalls) {
+        fail("wrong number of writes: something followed a failed write, or a piece was lost", decimal(writeCalls),
+             decimal(system.outputWrites.size()));
+    }
+    if (system.position != expected.bytesRead) {
+        fail("read the wrong amount of the file", decimal(expected.bytesRead), decimal(system.position));
+    }
+    if (system.closeCount != expected.closes) {
+        fail("wrong number of closes", decimal(static_cast<unsigned>(expected.closes)),
+             decimal(static_cast<unsigned>(system.closeCount)));
     }
     return 0;
 }

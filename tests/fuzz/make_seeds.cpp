@@ -4,12 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "support/table_bytes.hpp"
+#include "table_bytes.hpp"
 
 namespace {
 
-using kelvor::testing::TableBytes;
-using kelvor::testing::writeFile;
+using kelvor::tools::TableBytes;
+using kelvor::tools::writeFile;
+
+// The fuzz target reads five steering bytes before the table: which call
+// fails (none, open, read, close, write) and when, write and read pieces,
+// and interrupted calls.
+const std::vector<std::string> steerings{
+    std::string(5, '\0'), std::string("\x01\0\0\0\0", 5), std::string("\x02\x02\0\0\0", 5),
+    std::string("\x03\0\0\0\0", 5), std::string("\x04\x01\x02\0\x21", 5), std::string("\0\0\0\x07\x12", 5)};
 
 }  // namespace
 
@@ -27,12 +34,22 @@ int main(int argc, char** argv)
     everyType.field("NUL_TYPE", 0x00, 1).field("HIGH_TYPE", 0xFF, 0x2C, 0x01).terminator().repeat(' ', 31);
 
     const std::string directory = argv[1];
-    const bool written =
-        writeFile(directory + "/every_type.dbf", everyType.bytes()) &&
-        writeFile(directory + "/exactly_32.dbf", TableBytes().header(91, 7, 15, 875, 53).bytes()) &&
-        writeFile(directory + "/no_terminator.dbf",
-                  TableBytes().header(91, 7, 15, 2, 11).field("NAME", 'C', 10).raw(std::string(22, 'x')).bytes()) &&
-        writeFile(directory + "/short.dbf", TableBytes().raw("\x03\x5B\x07").bytes());
+    const std::pair<const char*, TableBytes> tables[] = {
+        {"every_type", everyType},
+        {"exactly_32", TableBytes().header(91, 7, 15, 875, 53)},
+        {"no_terminator", TableBytes().header(91, 7, 15, 2, 11).field("NAME", 'C', 10).raw(std::string(22, 'x'))},
+        {"short", TableBytes().raw("\x03\x5B\x07")},
+    };
+    bool written = true;
+    for (const auto& [name, table] : tables) {
+        for (std::size_t i = 0; i < steerings.size(); ++i) {
+            written = written && writeFile(directory + "/" + name + "_" + std::to_string(i) + ".dbf",
+                                           TableBytes().raw(steerings[i]).raw({reinterpret_cast<const char*>(
+                                                                                   table.bytes().data()),
+                                                                               table.bytes().size()})
+                                               .bytes());
+        }
+    }
     if (!written) {
         std::fprintf(stderr, "make_seeds: cannot write into %s\n", argv[1]);
         return 1;
