@@ -1,6 +1,8 @@
 /*
  * The floor for a lister: the same listing, with every descriptor read 32
- * bytes at a time and printed with one printf, and nothing else.
+ * bytes at a time and printed with one printf, and nothing else. Its output
+ * is buffered in 64 KiB, as kelvor's is, so that the two compare code and
+ * not buffer sizes.
  */
 #include <fcntl.h>
 #include <stdio.h>
@@ -8,8 +10,10 @@
 
 int main(int argc, char **argv)
 {
+    static char output[64 * 1024];
     unsigned char header[32], block[33] = {0};
     int fd;
+    setvbuf(stdout, output, _IOFBF, sizeof output);
     if (argc != 2 || (fd = open(argv[1], O_RDONLY)) < 0)
         return 1;
     if (read(fd, header, 32) != 32)

@@ -63,7 +63,17 @@ void OutputStream::write(std::string_view bytes)
         writeOut(bytes);
         return;
     }
-    std::memcpy(buffer_.data() + held_, bytes.data(), bytes.size());
+    // Most pieces are a few bytes, for which a loop here is cheaper than a
+    // call into the C library: musl's memcpy starts with rep movs (4 % of
+    // the time on a 64 MiB table without a terminator, bench/run).
+    char* const end = buffer_.data() + held_;
+    if (bytes.size() <= 16) {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            end[i] = bytes[i];
+        }
+    } else {
+        std::memcpy(end, bytes.data(), bytes.size());
+    }
     held_ += bytes.size();
 }
 

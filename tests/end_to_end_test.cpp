@@ -222,7 +222,11 @@ TEST(EndToEnd, ReadsATableThatArrivesInPiecesThroughAPipe)
         ::close(descriptor);
     });
     const ProgramRun run = runKelvor({"PIPE.DBF"}, {.workingDirectory = directory.path()});
+    // Should the program never have opened the FIFO, the writer still waits
+    // for a reader: this one lets it go.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     writer.join();
+    ::close(reader);
     std::string expected = goldenListing();
     expected.replace(expected.find("PEOPLE.DBF"), 10, "PIPE.DBF");
     expectRun(run, expected, 0);

@@ -1,0 +1,5 @@
+/* The floor of any process: start, and end at once. */
+int main(void)
+{
+    return 0;
+}
