@@ -107,6 +107,7 @@ struct Expected {
     std::vector<std::size_t> fieldLineStarts;
     ExitStatus status = ExitStatus::success;
     std::size_t bytesRead = 0;
+    std::size_t recordsRead = 0;  // one request each, on a regular file
     int closes = 0;
 };
 
@@ -125,11 +126,11 @@ std::optional<std::size_t> failingRecord(const Steering& s)
 Expected expectedRun(const Steering& s, const std::uint8_t* data, std::size_t size)
 {
     if (s.failing == 1) {
-        return {std::string("Kelvor v3.03 QVL Error Opening ") + path + "!\n", {}, ExitStatus::failure, 0, 0};
+        return {std::string("Kelvor v3.03 QVL Error Opening ") + path + "!\n", {}, ExitStatus::failure, 0, 0, 0};
     }
     const std::optional<std::size_t> failing = failingRecord(s);
     if (size < 32 || failing == 1U) {
-        return {"Kelvor v3.03 QVL Read Error!\n", {}, ExitStatus::failure, failing == 1U ? 0 : size, 0};
+        return {"Kelvor v3.03 QVL Read Error!\n", {}, ExitStatus::failure, failing == 1U ? 0 : size, 1, 0};
     }
     const std::uint32_t recordCount = data[4] + 256U * data[5] + 65536U * data[6] + 16777216U * data[7];
     Expected expected;
@@ -146,6 +147,7 @@ Expected expectedRun(const Steering& s, const std::uint8_t* data, std::size_t si
     expected.text += "** Total **" + std::string(19, ' ') + padded(data[10] + 256U * data[11], 5, '0') + "\n";
     // Nothing is read past the block that ends the walk.
     expected.bytesRead = failing == ordinal + 2 ? offset : std::min(size, offset + 32);
+    expected.recordsRead = ordinal + 2;
     expected.status = s.failing == 3 ? ExitStatus::closeFailed : ExitStatus::success;
     expected.closes = 1;
     return expected;
@@ -256,6 +258,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
     }
     if (system.position != expected.bytesRead) {
         fail("read the wrong amount of the file", decimal(expected.bytesRead), decimal(system.position));
+    }
+    // On a regular file: one request a record, and one more for an
+    // interrupted call, unless that call is the one that fails.
+    const bool interrupted = s.interruptedRead != 0 &&
+                             static_cast<std::size_t>(s.interruptedRead) <= expected.recordsRead &&
+                             !(failingRecord(s) && s.interruptedRead == s.which);
+    const std::size_t requests = expected.recordsRead + (interrupted ? 1 : 0);
+    if (s.readPiece == unlimited && system.readRequests.size() != requests) {
+        fail("wrong number of read requests", decimal(requests), decimal(system.readRequests.size()));
     }
     if (system.closeCount != expected.closes) {
         fail("wrong number of closes", decimal(static_cast<unsigned>(expected.closes)),
