@@ -55,22 +55,14 @@ void writeValue(OutputStream& output, const Placeholder& placeholder, const Prin
 
 }  // namespace
 
-void printValues(OutputStream& output, std::string_view format, std::span<const PrintValue> values)
+void printPieces(OutputStream& output, std::span<const LiteralPiece> pieces, std::span<const PrintValue> values,
+                 std::string_view tail)
 {
-    const PrintValue* value = values.data();
-    std::size_t literalStart = 0;
-    std::size_t percent = 0;
-    while ((percent = format.find('%', literalStart)) != std::string_view::npos) {
-        output.write(slice(format, literalStart, percent - literalStart));
-        const Placeholder placeholder = readPlaceholder(format, percent);
-        if (placeholder.conversion == '%') {
-            output.write("%");
-        } else {
-            writeValue(output, placeholder, *value++);
-        }
-        literalStart = percent + placeholder.length;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        output.write(pieces[i].text);
+        writeValue(output, pieces[i].placeholder, values[i]);
     }
-    output.write(slice(format, literalStart));
+    output.write(tail);
 }
 
 }  // namespace kelvor

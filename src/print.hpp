@@ -12,11 +12,12 @@
 namespace kelvor {
 
 // The literals of the messages and the listing keep the shape of printf's
-// formats, and the compiler checks each one against the values it is given,
+// formats, and the compiler checks each one against the types of its values,
 // as std::format checks its strings: a placeholder is an optional '-'
 // (left-justify) or '0' (zero-pad), a minimum width, an optional 'l', and
 // d or u (an unsigned number, in decimal), s (text) or c (one byte, written
-// as it is, 0x00 included); "%%" is a '%'. No value is ever cut to its width.
+// as it is, 0x00 included). No value is ever cut to its width. The literal
+// is taken apart once, by the compiler, so a run only writes its pieces.
 
 struct Placeholder {
     bool leftJustified = false;
@@ -86,7 +87,14 @@ void literalHasTooFewValues();
 void literalHasTooManyValues();
 void literalLengthNeedsAWideNumber();
 
-// A literal checked against the kinds of its values.
+// The text before one value, and how that value is written.
+struct LiteralPiece {
+    std::string_view text;
+    Placeholder placeholder;
+};
+
+// A literal checked against the kinds of its values and taken apart: one
+// piece per value, then the text after the last one.
 template <typename... Values>
 class Literal {
 public:
@@ -96,17 +104,14 @@ public:
     {
     }
 
-    consteval Literal(std::string_view text) : text_{text}  // NOLINT
+    consteval Literal(std::string_view text)  // NOLINT
     {
         constexpr std::array<ValueKind, sizeof...(Values)> kinds{kindOf<Values>()...};
         constexpr std::array<bool, sizeof...(Values)> wide{(sizeof(Values) >= 4)...};
         std::size_t next = 0;
-        for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at)) {
+        std::size_t start = 0;
+        for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', start)) {
             const Placeholder placeholder = readPlaceholder(text, at);
-            at += placeholder.length;
-            if (placeholder.conversion == '%' && placeholder.length == 2) {
-                continue;
-            }
             ValueKind wanted = ValueKind::number;
             switch (placeholder.conversion) {
             case 'd':
@@ -134,17 +139,21 @@ public:
             if (placeholder.isLong && !wide[next]) {
                 literalLengthNeedsAWideNumber();
             }
-            ++next;
+            pieces_[next++] = {text.substr(start, at - start), placeholder};
+            start = at + placeholder.length;
         }
         if (next != kinds.size()) {
             literalHasTooManyValues();
         }
+        tail_ = text.substr(start);
     }
 
-    [[nodiscard]] constexpr std::string_view text() const { return text_; }
+    [[nodiscard]] constexpr std::span<const LiteralPiece, sizeof...(Values)> pieces() const { return pieces_; }
+    [[nodiscard]] constexpr std::string_view tail() const { return tail_; }
 
 private:
-    std::string_view text_;
+    std::array<LiteralPiece, sizeof...(Values)> pieces_{};
+    std::string_view tail_;
 };
 
 // One value as the writer takes it.
@@ -154,8 +163,9 @@ struct PrintValue {
     char byte = '\0';
 };
 
-// Writes `format`, checked beforehand, with its placeholders filled from `values` in order.
-void printValues(OutputStream& output, std::string_view format, std::span<const PrintValue> values);
+// Writes each piece's text and then its value, and at last the tail.
+void printPieces(OutputStream& output, std::span<const LiteralPiece> pieces, std::span<const PrintValue> values,
+                 std::string_view tail);
 
 template <typename Value>
 PrintValue printValue(const Value& value)
@@ -178,10 +188,10 @@ using ValueOf = std::conditional_t<std::is_array_v<Value>, const std::remove_ext
 // Writes `format` with its placeholders replaced by `values`, straight onto
 // the stream, so a line has no length limit.
 template <typename... Values>
-void print(OutputStream& output, Literal<ValueOf<Values>...> format, const Values&... values)
+void print(OutputStream& output, const Literal<ValueOf<Values>...>& literal, const Values&... values)
 {
     const std::array<PrintValue, sizeof...(Values)> list{printValue<ValueOf<Values>>(values)...};
-    printValues(output, format.text(), list);
+    printPieces(output, literal.pieces(), list, literal.tail());
 }
 
 }  // namespace kelvor

@@ -8,17 +8,17 @@ namespace kelvor {
 
 namespace {
 
-constexpr std::string_view bannerTitle = "Kelvor v3.1 Quarvel for DOS\n";
-constexpr std::string_view bannerNotice = "Lists the structure of a DBF table: records, date of update, fields.\n";
+constexpr Literal<> bannerTitle = "Kelvor v3.1 Quarvel for DOS\n";
+constexpr Literal<> bannerNotice = "Lists the structure of a DBF table: records, date of update, fields.\n";
 // Fifty light horizontal lines of code page 437, then an empty line.
-constexpr std::string_view bannerRule =
+constexpr Literal<> bannerRule =
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\n\n";
-constexpr std::string_view usageLine = "Syntax: KELVOR <database> <switch>\n";
-constexpr std::string_view openErrorMessage = "Kelvor v3.03 QVL Error Opening %s!\n";
-constexpr std::string_view readErrorMessage = "Kelvor v3.03 QVL Read Error!\n";
-constexpr std::string_view writeErrorMessage = "Kelvor v3.03 QVL Write Error!\n";
+constexpr Literal<> usageLine = "Syntax: KELVOR <database> <switch>\n";
+constexpr Literal<const char*> openErrorMessage = "Kelvor v3.03 QVL Error Opening %s!\n";
+constexpr Literal<> readErrorMessage = "Kelvor v3.03 QVL Read Error!\n";
+constexpr Literal<> writeErrorMessage = "Kelvor v3.03 QVL Write Error!\n";
 
 ExitStatus listTable(const char* path, FileServices& files, OutputStream& output)
 {

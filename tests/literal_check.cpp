@@ -30,8 +30,10 @@ void literalCases(OutputStream& output)
     print(output, "100%", width);
 #elif LITERAL_CASE == 8  // 'l' on a value narrower than 32 bits
     print(output, "%ld\n", width);
+#elif LITERAL_CASE == 9  // a percent sign: no literal writes one
+    print(output, "100%%\n");
 #else
-    print(output, "%4d %02u %c %s 100%%\n", width, year, type, "text");
+    print(output, "%4d %02u %c %s%-12s %ld\n", width, year, type, "text", std::string_view("view"), 7U);
 #endif
 }
 

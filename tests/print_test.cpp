@@ -32,7 +32,6 @@ TEST(Print, PlaceholdersPadButNeverCut)
         {"[a b %d]", [](OutputStream& o) { print(o, "[%s]", std::string_view("a b %d")); }},
         {std::string("[\0   ]", 6), [](OutputStream& o) { print(o, "[%-4c]", '\0'); }},
         {"[\xC4]", [](OutputStream& o) { print(o, "[%c]", '\xC4'); }},
-        {"[100%]", [](OutputStream& o) { print(o, "[100%%]"); }},
         {"x=42, y!", [](OutputStream& o) { print(o, "%s=%d, %c!", "x", 42U, 'y'); }},
     };
     for (const Case& c : cases) {
