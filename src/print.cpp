@@ -37,9 +37,9 @@ void writeValue(OutputStream& output, const Placeholder& placeholder, const Prin
         shown = {&value.byte, 1};
         break;
     default:
-        shown = {digits.data(),
-                 static_cast<std::size_t>(std::to_chars(digits.begin(), digits.end(), value.number).ptr -
-                                          digits.data())};
+        shown = {digits.data(), static_cast<std::size_t>(
+                                    std::to_chars(digits.data(), digits.data() + digits.size(), value.number).ptr -
+                                    digits.data())};
         break;
     }
 
