@@ -1,7 +1,7 @@
 # Builds for Linux against musl, with the system's g++ and Debian's
 # musl-tools, statically linked: the program that starts fastest.
 #
-# musl-tools brings a C library and a driver file for gcc, but no C++
+# musl-tools brings a C library and a wrapper for gcc, but no C++
 # headers of its own, so libstdc++'s headers are used with musl's C headers
 # in place of glibc's. The program needs no more of libstdc++ than a few
 # tiny objects (type information and operator delete), which ask musl for
@@ -12,7 +12,7 @@ find_program(CMAKE_CXX_COMPILER NAMES g++ REQUIRED)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
     OUTPUT_VARIABLE kelvor_gnu_triple OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(REPLACE "-gnu" "-musl" kelvor_musl_triple "${kelvor_gnu_triple}")
-find_file(KELVOR_MUSL_DRIVER_FILE musl-gcc.specs PATHS /usr/lib/${kelvor_musl_triple} NO_DEFAULT_PATH REQUIRED)
+find_program(KELVOR_MUSL_GCC musl-gcc REQUIRED)
 find_path(KELVOR_MUSL_INCLUDE stdlib.h PATHS /usr/include/${kelvor_musl_triple} NO_DEFAULT_PATH REQUIRED)
 
 # The compiler's own header directories, as it reports them: libstdc++'s
@@ -37,10 +37,13 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
 # asks __GLIBC_PREREQ, which only glibc defines; under musl the answer is no.
 set(CMAKE_CXX_FLAGS_INIT
     "-nostdinc${kelvor_cxx_include_flags} -isystem ${KELVOR_MUSL_INCLUDE} -isystem ${kelvor_gcc_include} -include ${CMAKE_CURRENT_LIST_DIR}/musl_glibc_prereq.h")
-# The driver file puts musl's start files, library and loader in place of
+# The link goes through musl-tools' own wrapper, which hands the work to
+# g++ (REALGCC) with musl's start files, library and loader in place of
 # glibc's; -static, because only the static program is free of a loader
 # that Linux distributions do not ship.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-specs=${KELVOR_MUSL_DRIVER_FILE} -static")
+set(CMAKE_CXX_LINK_EXECUTABLE
+    "env REALGCC=<CMAKE_CXX_COMPILER> ${KELVOR_MUSL_GCC} <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 set(CMAKE_FIND_ROOT_PATH /usr/lib/${kelvor_musl_triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
