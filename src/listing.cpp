@@ -1,25 +1,24 @@
 #include "listing.hpp"
 
-#include "print.hpp"
+#include "literal.hpp"
 
 namespace kelvor {
 
 namespace {
 
-// The listing's lines, each with the types of its values. Every number is
-// shown unsigned and whole: the record count up to 4294967295, the width word
-// up to 65535, the ordinal unbounded.
-constexpr Literal<const char*> pathLine = "Structure for database : %s\n";
-constexpr Literal<std::uint32_t> recordCountLine = "Number of data records : %ld\n";
-constexpr Literal<std::uint8_t, std::uint8_t, std::uint8_t> dateLine = "Date of last update    : %02u/%02u/%2u\n";
-constexpr Literal<> columnHeading = "Field  Field Name  Type       Width    Dec\n";
-constexpr Literal<Ordinal, const char*, char, std::uint16_t> characterLine = " %4d  %-12s%character   %4d\n";
-constexpr Literal<Ordinal, const char*, char, std::uint16_t> dateFieldLine = " %4d  %-12s%cate        %4d\n";
-constexpr Literal<Ordinal, const char*, char, std::uint16_t> logicalLine = " %4d  %-12s%cogical     %4d\n";
-constexpr Literal<Ordinal, const char*, char, std::uint16_t> memoLine = " %4d  %-12s%cemo        %4d\n";
-constexpr Literal<Ordinal, const char*, char, std::uint8_t, std::uint8_t> numericLine = " %4d  %-12s%cumeric     %4d    %3d\n";
-constexpr Literal<Ordinal, const char*, char, std::uint16_t> otherTypeLine = " %4d  %-12s%-4c        %4d\n";
-constexpr Literal<std::uint16_t> totalLine = "** Total **                   %05u\n";
+// The listing's lines. Every number is shown unsigned and whole: the record
+// count up to 4294967295, the width word up to 65535, the ordinal unbounded.
+constexpr std::string_view pathLine = "Structure for database : %s\n";
+constexpr std::string_view recordCountLine = "Number of data records : %ld\n";
+constexpr std::string_view dateLine = "Date of last update    : %02u/%02u/%2u\n";
+constexpr std::string_view columnHeading = "Field  Field Name  Type       Width    Dec\n";
+constexpr std::string_view characterLine = " %4d  %-12s%character   %4d\n";
+constexpr std::string_view dateFieldLine = " %4d  %-12s%cate        %4d\n";
+constexpr std::string_view logicalLine = " %4d  %-12s%cogical     %4d\n";
+constexpr std::string_view memoLine = " %4d  %-12s%cemo        %4d\n";
+constexpr std::string_view numericLine = " %4d  %-12s%cumeric     %4d    %3d\n";
+constexpr std::string_view otherTypeLine = " %4d  %-12s%-4c        %4d\n";
+constexpr std::string_view totalLine = "** Total **                   %05u\n";
 
 }  // namespace
 

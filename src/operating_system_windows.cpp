@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <climits>
+#include <cstdlib>
 
 #include "system_calls.hpp"
 
@@ -34,9 +36,19 @@ OperatingSystem::OperatingSystem() noexcept
 
 int OperatingSystem::open(const char* path)
 {
+    // The path comes in UTF-8 (see main) and is opened by its wide name, so
+    // that a name outside the ANSI code page is found.
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+    auto* const name = static_cast<wchar_t*>(length > 0 ? std::malloc(sizeof(wchar_t) * static_cast<std::size_t>(length))
+                                                        : nullptr);
+    if (name == nullptr) {
+        return -1;
+    }
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, name, length);
     // Binary mode: a 0x1A byte or a 0x0D 0x0A pair in a record is data. A
     // directory cannot be opened as a file here: the open itself fails.
-    const int descriptor = ::_open(path, _O_RDONLY | _O_BINARY);
+    const int descriptor = ::_wopen(name, _O_RDONLY | _O_BINARY);
+    std::free(name);
     return descriptor < 0 ? -1 : descriptor;
 }
 

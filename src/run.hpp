@@ -14,10 +14,11 @@ enum class ExitStatus : int {
     closeFailed = 255,
 };
 
-// The whole run: `arguments` are those after the program's own name. Every
-// byte of output goes through `output`, save the one line that reports a
-// failed write to it, which goes to `errors`.
-[[nodiscard]] ExitStatus run(std::span<const char* const> arguments, FileServices& files, OutputStream& output,
+// The whole run: `arguments` are those after the program's own name, and
+// the table file is opened through `system`. Every byte of output goes
+// through `output`, save the one line that reports a failed write to it,
+// which goes to `errors`.
+[[nodiscard]] ExitStatus run(std::span<const char* const> arguments, SystemCalls& system, OutputStream& output,
                              OutputStream& errors);
 
 }  // namespace kelvor

@@ -4,26 +4,26 @@
 
 namespace kelvor {
 
-FileHandle FileServices::open(const char* path)
+std::optional<InputFile> InputFile::open(SystemCalls& system, const char* path)
 {
-    const int descriptor = system_.open(path);
+    const int descriptor = system.open(path);
     if (descriptor < 0) {
-        return noFileHandle;
+        return std::nullopt;
     }
     // Some systems open a directory read-only without complaint; as a table
     // file it is one that cannot be opened.
-    if (system_.kind(descriptor) == FileKind::directory) {
-        static_cast<void>(system_.close(descriptor));
-        return noFileHandle;
+    if (system.kind(descriptor) == FileKind::directory) {
+        static_cast<void>(system.close(descriptor));
+        return std::nullopt;
     }
-    return descriptor;
+    return InputFile{system, descriptor};
 }
 
-std::ptrdiff_t FileServices::read(FileHandle file, std::span<std::uint8_t> buffer)
+std::ptrdiff_t InputFile::read(std::span<std::uint8_t> buffer)
 {
     std::size_t delivered = 0;
     while (delivered < buffer.size()) {
-        const std::ptrdiff_t count = system_.read(file, buffer.subspan(delivered));
+        const std::ptrdiff_t count = system_->read(descriptor_, buffer.subspan(delivered));
         if (count == callInterrupted) {
             continue;
         }
@@ -37,16 +37,16 @@ std::ptrdiff_t FileServices::read(FileHandle file, std::span<std::uint8_t> buffe
         // A regular file delivers a short count only at its end, so asking
         // again would cost a read for nothing. A pipe, a FIFO or a terminal
         // may hand over less before its end: there the request goes on.
-        if (delivered < buffer.size() && system_.kind(file) == FileKind::regular) {
+        if (delivered < buffer.size() && system_->kind(descriptor_) == FileKind::regular) {
             break;
         }
     }
     return static_cast<std::ptrdiff_t>(delivered);
 }
 
-int FileServices::close(FileHandle file)
+bool InputFile::close()
 {
-    return system_.close(file) == 0 ? 0 : -1;
+    return system_->close(descriptor_) == 0;
 }
 
 void OutputStream::write(std::string_view bytes)

@@ -21,25 +21,26 @@ inline constexpr std::size_t decimals = 17;
 
 inline constexpr std::uint8_t terminator = 0x0D;
 
-std::uint16_t littleEndian16(RecordBytes bytes, std::size_t offset)
+std::uint16_t littleEndian16(BlockBytes bytes, std::size_t offset)
 {
     return static_cast<std::uint16_t>(std::uint32_t{bytes[offset]} | std::uint32_t{bytes[offset + 1]} << 8U);
 }
 
-std::uint32_t littleEndian32(RecordBytes bytes, std::size_t offset)
+std::uint32_t littleEndian32(BlockBytes bytes, std::size_t offset)
 {
     return std::uint32_t{bytes[offset]} | std::uint32_t{bytes[offset + 1]} << 8U |
            std::uint32_t{bytes[offset + 2]} << 16U | std::uint32_t{bytes[offset + 3]} << 24U;
 }
 
-bool readBlock(TableFile file, std::array<std::uint8_t, recordSize>& block)
+// The whole block, or false.
+bool readBlock(InputFile& table, std::array<std::uint8_t, blockSize>& block)
 {
-    return file.services.read(file.handle, block) == static_cast<std::ptrdiff_t>(recordSize);
+    return table.read(block) == static_cast<std::ptrdiff_t>(blockSize);
 }
 
 }  // namespace
 
-TableHeader decodeTableHeader(RecordBytes bytes)
+TableHeader decodeTableHeader(BlockBytes bytes)
 {
     return TableHeader{
         .year = bytes[header_offset::year],
@@ -50,10 +51,10 @@ TableHeader decodeTableHeader(RecordBytes bytes)
     };
 }
 
-FieldDescriptor decodeFieldDescriptor(RecordBytes bytes)
+FieldDescriptor decodeFieldDescriptor(BlockBytes bytes)
 {
     FieldDescriptor descriptor;
-    for (std::size_t i = 0; i < nameCapacity && bytes[descriptor_offset::name + i] != 0; ++i) {
+    for (std::size_t i = 0; i < maxNameLength && bytes[descriptor_offset::name + i] != 0; ++i) {
         descriptor.name[i] = static_cast<char>(bytes[descriptor_offset::name + i]);
     }
     descriptor.type = bytes[descriptor_offset::type];
@@ -63,24 +64,22 @@ FieldDescriptor decodeFieldDescriptor(RecordBytes bytes)
     return descriptor;
 }
 
-bool readTableHeader(TableFile file, TableHeader& header)
+std::optional<TableHeader> readTableHeader(InputFile& table)
 {
-    std::array<std::uint8_t, recordSize> block;
-    if (!readBlock(file, block)) {
-        return false;
+    std::array<std::uint8_t, blockSize> block;
+    if (!readBlock(table, block)) {
+        return std::nullopt;
     }
-    header = decodeTableHeader(block);
-    return true;
+    return decodeTableHeader(block);
 }
 
-WalkStep readFieldDescriptor(TableFile file, FieldDescriptor& descriptor)
+std::optional<FieldDescriptor> readFieldDescriptor(InputFile& table)
 {
-    std::array<std::uint8_t, recordSize> block;
-    if (!readBlock(file, block) || block[0] == terminator) {
-        return WalkStep::end;
+    std::array<std::uint8_t, blockSize> block;
+    if (!readBlock(table, block) || block[0] == terminator) {
+        return std::nullopt;
     }
-    descriptor = decodeFieldDescriptor(block);
-    return WalkStep::descriptor;
+    return decodeFieldDescriptor(block);
 }
 
 }  // namespace kelvor

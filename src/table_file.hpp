@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "system_services.hpp"
@@ -13,8 +14,8 @@ namespace kelvor {
 // descriptor per field and a block whose first byte is 0x0D. Numbers are
 // little-endian and unsigned; nothing in either record is validated.
 
-inline constexpr std::size_t recordSize = 32;
-using RecordBytes = std::span<const std::uint8_t, recordSize>;
+inline constexpr std::size_t blockSize = 32;
+using BlockBytes = std::span<const std::uint8_t, blockSize>;
 
 struct TableHeader {
     std::uint8_t year = 0;  // as stored: years since 1900
@@ -24,11 +25,11 @@ struct TableHeader {
     std::uint16_t recordLength = 0;
 };
 
-inline constexpr std::size_t nameCapacity = 11;
+inline constexpr std::size_t maxNameLength = 11;
 
 struct FieldDescriptor {
     // The name bytes up to the first 0x00, zero-terminated.
-    std::array<char, nameCapacity + 1> name{};
+    std::array<char, maxNameLength + 1> name{};
     std::uint8_t type = 0;
     std::uint8_t width = 0;
     std::uint8_t decimals = 0;
@@ -36,22 +37,16 @@ struct FieldDescriptor {
     std::uint16_t widthWord = 0;
 };
 
-[[nodiscard]] TableHeader decodeTableHeader(RecordBytes bytes);
-[[nodiscard]] FieldDescriptor decodeFieldDescriptor(RecordBytes bytes);
+[[nodiscard]] TableHeader decodeTableHeader(BlockBytes bytes);
+[[nodiscard]] FieldDescriptor decodeFieldDescriptor(BlockBytes bytes);
 
-// The open table file: the services that opened it and their handle.
-struct TableFile {
-    FileServices& services;
-    FileHandle handle;
-};
+// Reads the 32 bytes at the start of the file: the header, or nothing when
+// fewer arrive.
+[[nodiscard]] std::optional<TableHeader> readTableHeader(InputFile& table);
 
-// Reads the 32 bytes at the start of the file. False when fewer arrive.
-[[nodiscard]] bool readTableHeader(TableFile file, TableHeader& header);
-
-enum class WalkStep { descriptor, end };
-
-// Reads the next 32-byte block. The walk ends at a block that begins with
-// 0x0D or one that does not arrive whole; `descriptor` is then untouched.
-[[nodiscard]] WalkStep readFieldDescriptor(TableFile file, FieldDescriptor& descriptor);
+// Reads the next 32-byte block: a descriptor, or nothing at the end of the
+// walk, which is a block that begins with 0x0D or one that does not arrive
+// whole.
+[[nodiscard]] std::optional<FieldDescriptor> readFieldDescriptor(InputFile& table);
 
 }  // namespace kelvor

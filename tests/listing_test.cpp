@@ -9,12 +9,12 @@
 namespace kelvor {
 namespace {
 
-using testing::CapturedOutput;
+using test::CapturedOutput;
 
 FieldDescriptor descriptor(const std::string& name, std::uint8_t type, std::uint8_t width, std::uint8_t decimals)
 {
     const auto bytes = tools::TableBytes().field(name, type, width, decimals).bytes();
-    return decodeFieldDescriptor(RecordBytes{bytes.data(), recordSize});
+    return decodeFieldDescriptor(BlockBytes{bytes.data(), blockSize});
 }
 
 TEST(WriteFieldLine, EachTypeRowFillsTheColumns)
@@ -33,6 +33,9 @@ TEST(WriteFieldLine, EachTypeRowFillsTheColumns)
         // Every type but N shows bytes 16-17 as one little-endian width.
         {7, descriptor("WIDE", 'C', 0x2C, 0x01), "    7  WIDE        Character    300\n"},
         {8, descriptor("BIG", 'N', 200, 130), "    8  BIG         Numeric      200    130\n"},
+        {8, descriptor("WIDEDATE", 'D', 8, 1), "    8  WIDEDATE    Date         264\n"},
+        {8, descriptor("WIDEFLAG", 'L', 1, 2), "    8  WIDEFLAG    Logical      513\n"},
+        {8, descriptor("WIDEMEMO", 'M', 10, 3), "    8  WIDEMEMO    Memo         778\n"},
         {9, descriptor("LOWER", 'n', 9, 2), "    9  LOWER       n            521\n"},
         {10, descriptor("LOWC", 'c', 5, 0), "   10  LOWC        c              5\n"},
         {11, descriptor("NUL", 0x00, 1, 0), std::string("   11  NUL         \0              1\n", 36)},

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "print.hpp"
+#include "literal.hpp"
 
 namespace kelvor {
 
@@ -32,6 +32,12 @@ void literalCases(OutputStream& output)
     print(output, "%ld\n", width);
 #elif LITERAL_CASE == 9  // a percent sign: no literal writes one
     print(output, "100%%\n");
+#elif LITERAL_CASE == 10  // a signed number: -1 would show as 18446744073709551615
+    print(output, "%4d\n", -1);
+#elif LITERAL_CASE == 11  // 'l' on text
+    print(output, "%ls\n", "text");
+#elif LITERAL_CASE == 12  // 'l' on a byte
+    print(output, "%lc\n", type);
 #else
     print(output, "%4d %02u %c %s%-12s %ld\n", width, year, type, "text", std::string_view("view"), 7U);
 #endif

@@ -1,3 +1,4 @@
+#include <array>
 #include <limits>
 #include <string>
 #include <vector>
@@ -6,18 +7,15 @@
 
 #include "run.hpp"
 #include "support/fake_system.hpp"
+#include "support/messages.hpp"
 #include "table_bytes.hpp"
 
 namespace kelvor {
 namespace {
 
-using testing::FakeSystem;
+using test::banner;
+using test::FakeSystem;
 using tools::TableBytes;
-
-const std::string banner =
-    "Kelvor v3.1 Quarvel for DOS\n"
-    "Lists the structure of a DBF table: records, date of update, fields.\n" +
-    std::string(50, '\xC4') + "\n\nSyntax: KELVOR <database> <switch>\n";
 
 const std::string head =
     "Structure for database : T.DBF\n"
@@ -36,10 +34,11 @@ std::vector<std::uint8_t> twoFieldTable()
 // The run on the real services, which the fake's system calls serve.
 ExitStatus runOn(FakeSystem& system, const std::vector<const char*>& arguments)
 {
-    FileServices files{system};
-    OutputStream output{system, standardOutput};
-    OutputStream errors{system, standardError};
-    return run(arguments, files, output, errors);
+    std::array<char, 4096> outputBuffer;
+    std::array<char, 64> errorBuffer;
+    OutputStream output{system, standardOutput, outputBuffer};
+    OutputStream errors{system, standardError, errorBuffer};
+    return run(arguments, system, output, errors);
 }
 
 struct Injected {
@@ -60,6 +59,15 @@ struct Case {
     bool opened;
     int closes;
 };
+
+// The numbers a parent process reads: on Windows the exit code is the whole
+// int, so a failed close must be 255 there as well, not -1.
+TEST(Run, ExitStatusesAreTheNumbersAParentReads)
+{
+    EXPECT_EQ(static_cast<int>(ExitStatus::success), 0);
+    EXPECT_EQ(static_cast<int>(ExitStatus::failure), 1);
+    EXPECT_EQ(static_cast<int>(ExitStatus::closeFailed), 255);
+}
 
 TEST(Run, StatusesMessagesAndTheFileItTouches)
 {

@@ -1,8 +1,10 @@
 // The real output buffer, write loop and read loop, on the fake's system calls.
 
+#include <array>
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,8 @@
 namespace kelvor {
 namespace {
 
-using testing::FakeSystem;
+using test::FakeSystem;
 
-constexpr std::size_t buffer = OutputStream::capacity;
 constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
 
 // `count` bytes that differ from place to place, so a lost or doubled piece shows.
@@ -29,40 +30,46 @@ std::string bytes(std::size_t count, char first = 'a')
     return text;
 }
 
-TEST(OutputStream, HoldsBackUpToItsCapacityAndHandsOverEveryByteInOrder)
+TEST(OutputStream, HoldsBackUpToItsBufferAndHandsOverEveryByteInOrder)
 {
-    struct Case {
-        const char* what;
-        std::vector<std::size_t> pieces;
-        std::vector<std::size_t> writes;  // the sizes asked of the system
-    } const cases[] = {
-        {"nothing written", {}, {}},
-        {"exactly the buffer", {buffer - 10, 10}, {buffer}},
-        {"one byte more", {buffer - 10, 10, 1}, {buffer, 1}},
-        {"a piece larger than the buffer", {10, 100000, 5}, {10, 100000, 5}},
-        {"many flushes", std::vector<std::size_t>(300, 1000), {65000, 65000, 65000, 65000, 40000}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        FakeSystem system;
-        OutputStream output{system, standardOutput};
-        std::string written;
-        char first = 'a';
-        for (const std::size_t size : c.pieces) {
-            const std::string piece = bytes(size, first++);
-            output.write(piece);
-            written += piece;
+    std::vector<char> storage(64 * 1024);
+    for (const std::size_t size : {storage.size(), std::size_t{4096}, std::size_t{64}}) {
+        const std::span<char> buffer{storage.data(), size};
+        struct Case {
+            const char* what;
+            std::vector<std::size_t> pieces;
+            std::vector<std::size_t> writes;  // the sizes asked of the system
+        } const cases[] = {
+            {"nothing written", {}, {}},
+            {"exactly the buffer", {size - 10, 10}, {size}},
+            {"one byte more", {size - 10, 10, 1}, {size, 1}},
+            {"a piece larger than the buffer", {10, 2 * size + 1, 5}, {10, 2 * size + 1, 5}},
+            {"many flushes", std::vector<std::size_t>(12, size / 4), {size, size, size}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(size) + " bytes of buffer: " + c.what);
+            FakeSystem system;
+            OutputStream output{system, standardOutput, buffer};
+            std::string written;
+            char first = 'a';
+            for (const std::size_t pieceSize : c.pieces) {
+                const std::string piece = bytes(pieceSize, first++);
+                output.write(piece);
+                written += piece;
+            }
+            EXPECT_TRUE(output.finish());
+            EXPECT_EQ(system.output, written);
+            EXPECT_EQ(system.outputWrites, c.writes);
         }
-        EXPECT_TRUE(output.finish());
-        EXPECT_EQ(system.output, written);
-        EXPECT_EQ(system.outputWrites, c.writes);
     }
 }
 
 TEST(OutputStream, GoesOnAfterShortAndInterruptedWritesAndStopsAtAFailure)
 {
-    const std::string first = bytes(buffer + 1000);
+    std::array<char, 4096> buffer;
+    const std::string first = bytes(buffer.size() + 1000);
     const std::string second = bytes(3000, 'A');
+    const std::size_t piece = 2000;
     struct Case {
         const char* what;
         std::size_t writePiece;
@@ -72,10 +79,11 @@ TEST(OutputStream, GoesOnAfterShortAndInterruptedWritesAndStopsAtAFailure)
         std::size_t received;  // bytes that reached the system, in order
         std::size_t calls;
     } const cases[] = {
-        {"short writes are continued", 30000, {}, {}, true, first.size() + second.size(), 4},
+        {"short writes are continued", piece, {}, {}, true, first.size() + second.size(), 5},
         {"an interrupted write is asked again", unlimited, 1, {}, true, first.size() + second.size(), 3},
         {"a failed first write: nothing follows it", unlimited, {}, 1, false, 0, 1},
-        {"a failure between short writes: nothing follows it", 30000, {}, 2, false, 30000, 2},
+        {"a failure between short writes: nothing follows it", piece, {}, 2, false, piece, 2},
+        {"a write that takes nothing is a failure", 0, {}, {}, false, 0, 1},
         {"the final flush fails", unlimited, {}, 2, false, first.size(), 2},
     };
     for (const Case& c : cases) {
@@ -84,7 +92,7 @@ TEST(OutputStream, GoesOnAfterShortAndInterruptedWritesAndStopsAtAFailure)
         system.writePiece = c.writePiece;
         system.interruptedWrite = c.interruptedWrite;
         system.failingWrite = c.failingWrite;
-        OutputStream output{system, standardOutput};
+        OutputStream output{system, standardOutput, buffer};
         output.write(first);
         output.write(second);
         EXPECT_EQ(output.finish(), c.finished);
@@ -97,7 +105,7 @@ TEST(OutputStream, GoesOnAfterShortAndInterruptedWritesAndStopsAtAFailure)
     }
 }
 
-TEST(FileServices, ReadsOnceFromAFileAndOnFromAPipe)
+TEST(InputFile, ReadsOnceFromAFileAndOnFromAPipe)
 {
     struct Case {
         const char* what;
@@ -127,11 +135,10 @@ TEST(FileServices, ReadsOnceFromAFileAndOnFromAPipe)
         system.readPiece = c.readPiece;
         system.interruptedRead = c.interruptedRead;
         system.failingRead = c.failingRead;
-        FileServices files{system};
         std::array<std::uint8_t, 32> block{};
-        const FileHandle file = files.open("T.DBF");
-        ASSERT_NE(file, noFileHandle);
-        const std::ptrdiff_t count = files.read(file, block);
+        std::optional<InputFile> file = InputFile::open(system, "T.DBF");
+        ASSERT_TRUE(file);
+        const std::ptrdiff_t count = file->read(block);
         EXPECT_EQ(count, c.delivered);
         EXPECT_EQ(system.readRequests, c.requests);
         if (count > 0) {
@@ -140,19 +147,30 @@ TEST(FileServices, ReadsOnceFromAFileAndOnFromAPipe)
     }
 }
 
-TEST(FileServices, ADirectoryOrAFailedOpenYieldsNoHandle)
+TEST(InputFile, ADirectoryOrAFailedOpenYieldsNoFile)
 {
     FakeSystem directory;
     directory.fileKind = FileKind::directory;
-    FileServices files{directory};
-    EXPECT_EQ(files.open("TABLES.DBF"), noFileHandle);
+    EXPECT_FALSE(InputFile::open(directory, "TABLES.DBF"));
     EXPECT_EQ(directory.closeCount, 1);  // the directory is not left open
 
     FakeSystem missing;
     missing.openFails = true;
-    FileServices none{missing};
-    EXPECT_EQ(none.open("MISSING.DBF"), noFileHandle);
+    EXPECT_FALSE(InputFile::open(missing, "MISSING.DBF"));
     EXPECT_EQ(missing.closeCount, 0);
+}
+
+TEST(InputFile, CloseYieldsWhetherTheSystemClosedIt)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        FakeSystem system;
+        system.closeFails = fails;
+        std::optional<InputFile> file = InputFile::open(system, "T.DBF");
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->close(), !fails);
+        EXPECT_EQ(system.closeCount, 1);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,13 @@
 namespace kelvor {
 namespace {
 
-using testing::FakeSystem;
+using test::FakeSystem;
 using tools::TableBytes;
 
-std::array<std::uint8_t, recordSize> block(std::string_view bytes)
+std::array<std::uint8_t, blockSize> block(std::string_view bytes)
 {
-    std::array<std::uint8_t, recordSize> result{};
-    std::copy_n(bytes.begin(), std::min(bytes.size(), recordSize), result.begin());
+    std::array<std::uint8_t, blockSize> result{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), blockSize), result.begin());
     return result;
 }
 
@@ -64,24 +65,21 @@ TEST(DecodeFieldDescriptor, NameIsTheBytesBeforeTheFirstZeroAtMostEleven)
         SCOPED_TRACE(c.name);
         const FieldDescriptor descriptor = decodeFieldDescriptor(block(c.bytes));
         EXPECT_EQ(std::string(descriptor.name.data()), c.name);
-        EXPECT_EQ(descriptor.name[nameCapacity], '\0');
+        EXPECT_EQ(descriptor.name[maxNameLength], '\0');
     }
 }
 
 // Walks a file as the run does and yields the names of the descriptors.
 std::vector<std::string> walk(FakeSystem& system)
 {
-    FileServices files{system};
-    const TableFile file{files, files.open("T.DBF")};
-    TableHeader header;
-    if (!readTableHeader(file, header)) {
+    std::optional<InputFile> table = InputFile::open(system, "T.DBF");
+    if (!table || !readTableHeader(*table)) {
         ADD_FAILURE() << "header not read";
         return {};
     }
     std::vector<std::string> names;
-    FieldDescriptor descriptor;
-    while (readFieldDescriptor(file, descriptor) == WalkStep::descriptor) {
-        names.emplace_back(descriptor.name.data());
+    while (const std::optional<FieldDescriptor> descriptor = readFieldDescriptor(*table)) {
+        names.emplace_back(descriptor->name.data());
     }
     return names;
 }
@@ -91,15 +89,15 @@ TEST(ReadTableHeader, FailsWhenFewerThan32BytesArrive)
     for (const std::size_t size : {0U, 1U, 31U}) {
         SCOPED_TRACE(size);
         FakeSystem system(std::vector<std::uint8_t>(size, 0x03));
-        FileServices files{system};
-        TableHeader header;
-        EXPECT_FALSE(readTableHeader({files, files.open("T.DBF")}, header));
+        std::optional<InputFile> table = InputFile::open(system, "T.DBF");
+        ASSERT_TRUE(table);
+        EXPECT_FALSE(readTableHeader(*table));
     }
     FakeSystem failing(TableBytes().header(91, 7, 15, 875, 53).bytes());
     failing.failingRead = 1;
-    FileServices files{failing};
-    TableHeader header;
-    EXPECT_FALSE(readTableHeader({files, files.open("T.DBF")}, header));
+    std::optional<InputFile> table = InputFile::open(failing, "T.DBF");
+    ASSERT_TRUE(table);
+    EXPECT_FALSE(readTableHeader(*table));
 }
 
 TEST(ReadFieldDescriptor, WalkEndsAtTerminatorOrAtABlockThatIsNotWhole)
@@ -133,7 +131,7 @@ TEST(ReadFieldDescriptor, WalkEndsAtTerminatorOrAtABlockThatIsNotWhole)
         SCOPED_TRACE(c.what);
         FakeSystem system(c.file.bytes());
         EXPECT_EQ(walk(system), c.names);
-        EXPECT_EQ(system.readRequests, std::vector<std::size_t>(c.reads, recordSize));
+        EXPECT_EQ(system.readRequests, std::vector<std::size_t>(c.reads, blockSize));
     }
 }
 

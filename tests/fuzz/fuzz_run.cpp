@@ -1,19 +1,21 @@
 // Feeds arbitrary bytes as the table file through the real run sequence and
 // services, with system calls that fail, come up short or are interrupted
-// where the input says, and checks the result against the listing rules,
-// rebuilt here by plain string work.
+// where the input says, and checks properties that the listing rules give,
+// rebuilt here by plain string work: exact output where nothing failed, and
+// otherwise a prefix of it, nothing written after a failed write, and the
+// error line and the status that the failure calls for.
 //
-// The first five input bytes steer the system calls, the rest is the table:
+// The first six input bytes steer the system calls, the rest is the table:
 //   0  which call fails: 0 none, 1 the open, 2 the k-th read, 3 the close,
-//      4 the n-th write to standard output (the last one is the final flush)
+//      4 the n-th write to standard output
 //   1  k or n, from 1
 //   2  how many bytes a write takes at most: 0 all, else that many times 16
 //   3  0: the table is a regular file; else a pipe that hands over at most
 //      that many bytes a read (read failures then do not apply)
 //   4  which read call and which write call is interrupted by a signal
 //      (low and high four bits; 0 none)
+//   5  the output buffer: 0 64 KiB, else that many times 8 bytes
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,11 +31,12 @@
 namespace {
 
 using kelvor::ExitStatus;
-using kelvor::testing::FakeSystem;
+using kelvor::test::FakeSystem;
 
 constexpr const char* path = "FUZZ.DBF";
-constexpr std::size_t controlSize = 5;
+constexpr std::size_t controlSize = 6;
 constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
+const std::string writeError = "Kelvor v3.03 QVL Write Error!\n";
 
 std::string decimal(std::uint64_t value)
 {
@@ -86,6 +89,7 @@ struct Steering {
     std::size_t readPiece = unlimited;  // unlimited: a regular file
     int interruptedRead = 0;
     int interruptedWrite = 0;
+    std::size_t bufferSize = 0;
 };
 
 Steering steering(const std::uint8_t* control)
@@ -97,6 +101,7 @@ Steering steering(const std::uint8_t* control)
     s.readPiece = control[3] == 0 ? unlimited : control[3];
     s.interruptedRead = control[4] & 0x0F;
     s.interruptedWrite = control[4] >> 4;
+    s.bufferSize = control[5] == 0 ? 64 * 1024 : control[5] * 8U;
     return s;
 }
 
@@ -203,58 +208,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
         system.interruptedWrite = s.interruptedWrite;
     }
 
-    kelvor::FileServices files{system};
-    kelvor::OutputStream output{system, kelvor::standardOutput};
-    kelvor::OutputStream errors{system, kelvor::standardError};
+    std::vector<char> outputBuffer(s.bufferSize);
+    std::vector<char> errorBuffer(64);
+    kelvor::OutputStream output{system, kelvor::standardOutput, outputBuffer};
+    kelvor::OutputStream errors{system, kelvor::standardError, errorBuffer};
     const std::vector<const char*> arguments{path};
-    const ExitStatus status = kelvor::run(arguments, files, output, errors);
+    const ExitStatus status = kelvor::run(arguments, system, output, errors);
+    const Expected expected = expectedRun(s, data, size);
 
-    Expected expected = expectedRun(s, data, size);
-    // The listing fits the output buffer, so it leaves in the final flush:
-    // write calls of writePiece bytes each, save an interrupted one, up to
-    // the one that fails; after that, nothing.
-    std::string received = expected.text;
-    std::string errorText;
-    std::size_t writeCalls = 0;
-    {
-        std::size_t sent = 0;
-        const std::size_t piece = std::min(s.writePiece, expected.text.size());
-        for (int call = 1; sent < expected.text.size(); ++call) {
-            ++writeCalls;
-            if (s.failing == 4 && call == s.which) {
-                received = expected.text.substr(0, sent);
-                errorText = "Kelvor v3.03 QVL Write Error!\n";
-                expected.status = ExitStatus::failure;
-                break;
-            }
-            if (call != s.interruptedWrite) {
-                sent += std::min(piece, expected.text.size() - sent);
-            }
-        }
-    }
-
-    // The program's own output, first in its columns, then byte for byte.
-    for (std::size_t i = 0; i < expected.fieldLineStarts.size() && errorText.empty(); ++i) {
+    // The program's own output, in its columns, whatever reached the system.
+    for (std::size_t i = 0; i < expected.fieldLineStarts.size(); ++i) {
         const std::size_t start = expected.fieldLineStarts[i];
-        const std::string_view line =
-            start < system.output.size() ? std::string_view(system.output).substr(start, 36) : std::string_view();
-        if (!columnsHold(line, i + 1, data + 32 * (i + 1))) {
+        if (start + 36 <= system.output.size() &&
+            !columnsHold(std::string_view(system.output).substr(start, 36), i + 1, data + 32 * (i + 1))) {
             fail("columns out of place", expected.text, system.output);
         }
     }
-    if (system.output != received) {
-        fail("wrong output", received, system.output);
+    // Nothing but the listing, in order, reaches standard output.
+    if (!expected.text.starts_with(system.output)) {
+        fail("the output is no prefix of the listing", expected.text, system.output);
     }
-    if (system.errors != errorText) {
-        fail("wrong error stream", errorText, system.errors);
-    }
-    if (status != expected.status) {
-        fail("wrong exit status", decimal(static_cast<unsigned>(expected.status)),
-             decimal(static_cast<unsigned>(status)));
-    }
-    if (system.outputWrites.size() != writeCalls) {
-        fail("wrong number of writes: something followed a failed write, or a piece was lost", decimal(writeCalls),
-             decimal(system.outputWrites.size()));
+    const bool writeFailed = s.failing == 4 && system.outputWrites.size() >= static_cast<std::size_t>(s.which);
+    if (writeFailed) {
+        if (system.outputWrites.size() != static_cast<std::size_t>(s.which)) {
+            fail("standard output was written after a failed write", decimal(static_cast<unsigned>(s.which)),
+                 decimal(system.outputWrites.size()));
+        }
+        if (system.errors != writeError || status != ExitStatus::failure) {
+            fail("a failed write is not reported", writeError, system.errors);
+        }
+    } else {
+        if (system.output != expected.text) {
+            fail("the listing is not whole", expected.text, system.output);
+        }
+        if (!system.errors.empty()) {
+            fail("standard error was written", "", system.errors);
+        }
+        if (status != expected.status) {
+            fail("wrong exit status", decimal(static_cast<unsigned>(expected.status)),
+                 decimal(static_cast<unsigned>(status)));
+        }
     }
     if (system.position != expected.bytesRead) {
         fail("read the wrong amount of the file", decimal(expected.bytesRead), decimal(system.position));

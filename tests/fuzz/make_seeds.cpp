@@ -11,12 +11,13 @@ namespace {
 using kelvor::tools::TableBytes;
 using kelvor::tools::writeFile;
 
-// The fuzz target reads five steering bytes before the table: which call
+// The fuzz target reads six steering bytes before the table: which call
 // fails (none, open, read, close, write) and when, write and read pieces,
-// and interrupted calls.
+// interrupted calls, and the size of the output buffer.
 const std::vector<std::string> steerings{
-    std::string(5, '\0'), std::string("\x01\0\0\0\0", 5), std::string("\x02\x02\0\0\0", 5),
-    std::string("\x03\0\0\0\0", 5), std::string("\x04\x01\x02\0\x21", 5), std::string("\0\0\0\x07\x12", 5)};
+    std::string(6, '\0'), std::string("\x01\0\0\0\0\0", 6), std::string("\x02\x02\0\0\0\0", 6),
+    std::string("\x03\0\0\0\0\0", 6), std::string("\x04\x01\x02\0\x21\0", 6),
+    std::string("\0\0\0\x07\x12\0", 6), std::string("\x04\x03\x01\0\0\x02", 6)};
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kelvor::testing {
+namespace kelvor::test {
 
 int FakeSystem::open(const char* path)
 {
@@ -59,4 +59,4 @@ int FakeSystem::close(int descriptor)
     return descriptor != tableDescriptor || closeFails ? -1 : 0;
 }
 
-}  // namespace kelvor::testing
+}  // namespace kelvor::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -10,7 +11,7 @@
 #include "system_calls.hpp"
 #include "system_services.hpp"
 
-namespace kelvor::testing {
+namespace kelvor::test {
 
 // The system calls, and only they, played in memory: one table file and the
 // two standard streams. Every call is logged, and each can be made to fail.
@@ -57,7 +58,8 @@ private:
 // A stream on the fake's standard output, for tests of what is written.
 struct CapturedOutput {
     FakeSystem system;
-    OutputStream stream{system, standardOutput};
+    std::array<char, 256> buffer;
+    OutputStream stream{system, standardOutput, buffer};
 
     // Everything written, once the stream has been finished.
     [[nodiscard]] const std::string& text()
@@ -67,4 +69,4 @@ struct CapturedOutput {
     }
 };
 
-}  // namespace kelvor::testing
+}  // namespace kelvor::test
