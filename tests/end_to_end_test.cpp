@@ -15,19 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/messages.hpp"
 #include "support/program.hpp"
 #include "table_bytes.hpp"
 
-namespace kelvor::testing {
+namespace kelvor::test {
 namespace {
 
 using tools::peopleStructure;
 using tools::TableBytes;
-
-const std::string banner =
-    "Kelvor v3.1 Quarvel for DOS\n"
-    "Lists the structure of a DBF table: records, date of update, fields.\n" +
-    std::string(50, '\xC4') + "\n\nSyntax: KELVOR <database> <switch>\n";
 
 std::string goldenListing()
 {
@@ -59,6 +55,34 @@ TEST(EndToEnd, ListsTheBundledSample)
 {
     expectRun(runKelvor({"PEOPLE.DBF"}, {.workingDirectory = std::string(KELVOR_SOURCE_DIR) + "/examples"}),
               goldenListing(), 0);
+}
+
+// With standard input closed, the table gets the lowest free descriptor, 0
+// on POSIX, and 0 is a descriptor like any other.
+TEST(EndToEnd, ListsATableOpenedWhileStandardInputIsClosed)
+{
+    const ScratchDirectory directory;
+    directory.write("PEOPLE.DBF", peopleStructure().bytes());
+    expectRun(runKelvor({"PEOPLE.DBF"}, {.workingDirectory = directory.path(), .inputClosed = true}),
+              goldenListing(), 0);
+}
+
+// Names in any script: the path reaches the system as typed and is shown in
+// UTF-8, the encoding in which it was typed here.
+TEST(EndToEnd, OpensAndShowsNamesOutsideAnyOneCodePage)
+{
+    const ScratchDirectory directory;
+    for (const std::string name : {"\xD0\x94\xD0\xB0\xD0\xBD\xD1\x96.DBF", "\xE8\xA1\xA8\xE6\xA0\xBC.DBF",
+                                   "Donn\xC3\xA9" "es.DBF"}) {
+        SCOPED_TRACE(name);
+        directory.write(name, peopleStructure().bytes());
+        std::string listing = goldenListing();
+        listing.replace(listing.find("PEOPLE.DBF"), 10, name);
+        expectRun(runKelvor({name}, {.workingDirectory = directory.path()}), listing, 0);
+    }
+    const std::string missing = "\xD0\x9D\xD0\xB5\xD0\xBC\xD0\xB0.DBF";
+    expectRun(runKelvor({missing}, {.workingDirectory = directory.path()}),
+              "Kelvor v3.03 QVL Error Opening " + missing + "!\n", 1);
 }
 
 TEST(EndToEnd, CommandLinesAndFilesThatGetAMessage)
@@ -191,6 +215,50 @@ TEST(EndToEnd, APathLongerThanTheOutputBufferIsWrittenWhole)
               "Kelvor v3.03 QVL Error Opening " + longPath + "!\n", 1);
 }
 
+// Writes `bytes` into a FIFO seven bytes at a time, on a thread of its own,
+// and lets that thread go when it is done, whatever the case did.
+class FifoWriter {
+public:
+    FifoWriter(const std::string& fifo, const std::vector<std::uint8_t>& bytes)
+        : fifo_{fifo}, thread_{[fifo, bytes] { writeInPieces(fifo, bytes); }}
+    {
+    }
+    FifoWriter(const FifoWriter&) = delete;
+    FifoWriter& operator=(const FifoWriter&) = delete;
+
+    ~FifoWriter()
+    {
+        // Should the program never have opened the FIFO, the writer still
+        // waits for a reader: this one lets it go.
+        const int reader = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+        thread_.join();
+        ::close(reader);
+    }
+
+private:
+    static void writeInPieces(const std::string& fifo, const std::vector<std::uint8_t>& bytes)
+    {
+        // Should the program stop reading early, the test fails on its
+        // output rather than dying of SIGPIPE here.
+        sigset_t brokenPipe;
+        sigemptyset(&brokenPipe);
+        sigaddset(&brokenPipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
+        const int descriptor = ::open(fifo.c_str(), O_WRONLY);
+        for (std::size_t at = 0; descriptor >= 0 && at < bytes.size(); at += 7) {
+            const std::size_t count = std::min<std::size_t>(7, bytes.size() - at);
+            if (::write(descriptor, bytes.data() + at, count) != static_cast<ssize_t>(count)) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ::close(descriptor);
+    }
+
+    std::string fifo_;
+    std::thread thread_;
+};
+
 TEST(EndToEnd, ReadsATableThatArrivesInPiecesThroughAPipe)
 {
     if (targetUnderTest().isWindows()) {
@@ -204,29 +272,8 @@ TEST(EndToEnd, ReadsATableThatArrivesInPiecesThroughAPipe)
     const std::vector<std::uint8_t> table = peopleStructure().repeat(' ', 31).bytes();
 
     // Seven bytes at a time: a pipe hands each read only what has arrived.
-    std::thread writer([&] {
-        // Should the program stop reading early, the test fails on its
-        // output rather than dying of SIGPIPE here.
-        sigset_t brokenPipe;
-        sigemptyset(&brokenPipe);
-        sigaddset(&brokenPipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
-        const int descriptor = ::open(fifo.c_str(), O_WRONLY);
-        for (std::size_t at = 0; descriptor >= 0 && at < table.size(); at += 7) {
-            const std::size_t count = std::min<std::size_t>(7, table.size() - at);
-            if (::write(descriptor, table.data() + at, count) != static_cast<ssize_t>(count)) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ::close(descriptor);
-    });
+    const FifoWriter writer(fifo, table);
     const ProgramRun run = runKelvor({"PIPE.DBF"}, {.workingDirectory = directory.path()});
-    // Should the program never have opened the FIFO, the writer still waits
-    // for a reader: this one lets it go.
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    writer.join();
-    ::close(reader);
     std::string expected = goldenListing();
     expected.replace(expected.find("PEOPLE.DBF"), 10, "PIPE.DBF");
     expectRun(run, expected, 0);
@@ -263,4 +310,4 @@ TEST(EndToEnd, AReaderThatLeavesEarlyEndsItQuietly)
 }
 
 }  // namespace
-}  // namespace kelvor::testing
+}  // namespace kelvor::test

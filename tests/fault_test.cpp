@@ -16,7 +16,7 @@
 #include "support/program.hpp"
 #include "table_bytes.hpp"
 
-namespace kelvor::testing {
+namespace kelvor::test {
 namespace {
 
 using tools::TableBytes;
@@ -94,21 +94,31 @@ TEST(Faults, InjectedSystemCallFailures)
     }
     const ScratchDirectory directory;
     const std::string path = directory.write("T.DBF", twoFieldTable().terminator().repeat(' ', 3 * 13).bytes());
-    const std::string listingHead = "Structure for database : " + path + "\n" + head;
+    // No terminator, and nothing after the last descriptor: the walk ends on
+    // a read that delivers 0 bytes.
+    const std::string bare = directory.write("BARE.DBF", twoFieldTable().bytes());
+    const auto listing = [](const std::string& table) {
+        return "Structure for database : " + table + "\n" + head + firstLine + secondLine + total;
+    };
     struct Case {
+        std::string path;
         const char* injection;
         std::string output;
         int status;
     } const cases[] = {
-        {"close:error=EIO", listingHead + firstLine + secondLine + total, 255},
-        {"read:error=EIO:when=1", "Kelvor v3.03 QVL Read Error!\n", 1},
-        {"read:error=EIO:when=3", listingHead + firstLine + total, 0},
-        {"read:error=EINTR:when=2", listingHead + firstLine + secondLine + total, 0},
+        // The status as the parent's wait reads it: 255, the low eight bits.
+        {path, "close:error=EIO", listing(path), 255},
+        {path, "read:error=EIO:when=1", "Kelvor v3.03 QVL Read Error!\n", 1},
+        {path, "read:error=EIO:when=3", "Structure for database : " + path + "\n" + head + firstLine + total, 0},
+        {path, "read:error=EINTR:when=2", listing(path), 0},
+        // The end of the file after an interrupted read is an end, however
+        // errno was left.
+        {bare, "read:error=EINTR:when=2", listing(bare), 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.injection);
+        SCOPED_TRACE(c.path + ": " + c.injection);
         const ProgramRun run =
-            runProgram(underStrace(path, {"-o", "/dev/null", "-e", std::string("inject=") + c.injection}));
+            runProgram(underStrace(c.path, {"-o", "/dev/null", "-e", std::string("inject=") + c.injection}));
         EXPECT_EQ(run.output, c.output) << hexDump(run.output);
         EXPECT_EQ(run.errors, "");
         EXPECT_EQ(run.status, c.status);
@@ -209,14 +219,12 @@ TEST(Faults, ReadsOneRequestPerRecordThroughTheWindowsRuntime)
         for (const TracedCall& traced : parseTrace(run.errors, call)) {
             SCOPED_TRACE(traced.name + "(" + traced.arguments + ")");
             ASSERT_EQ(traced.name, "_read") << "the table file is only ever read";
-            {
-                ++reads;
-                EXPECT_NE(traced.arguments.find(",00000020"), std::string::npos);  // 32 bytes
-            }
+            ++reads;
+            EXPECT_NE(traced.arguments.find(",00000020"), std::string::npos);  // 32 bytes
         }
         EXPECT_EQ(reads, c.reads);
     }
 }
 
 }  // namespace
-}  // namespace kelvor::testing
+}  // namespace kelvor::test

@@ -3,6 +3,8 @@
 #include "table_bytes.hpp"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,13 +12,14 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace kelvor::testing {
+namespace kelvor::test {
 
 using tools::writeFile;
 
@@ -30,7 +33,11 @@ ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOpti
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (options.inputClosed) {
+        posix_spawn_file_actions_addclose(&actions, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
@@ -41,17 +48,36 @@ ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOpti
     }
     argv.push_back(nullptr);
 
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
         throw std::runtime_error("cannot start " + command[0]);
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.secondsAllowed);
     int waitStatus = 0;
-    while (waitpid(child, &waitStatus, 0) < 0) {
-        if (errno != EINTR) {
+    for (;;) {
+        const pid_t ended = waitpid(child, &waitStatus, WNOHANG);
+        if (ended == child) {
+            break;
+        }
+        if (ended < 0 && errno != EINTR) {
             throw std::runtime_error("cannot wait for " + command[0]);
         }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(-child, SIGKILL);
+            while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
+            }
+            throw std::runtime_error(command[0] + " did not end within " + std::to_string(options.secondsAllowed) +
+                                     " s and was killed");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
     ProgramRun result;
@@ -101,14 +127,44 @@ std::vector<std::string> Target::command(const std::string& otherProgram,
     return words;
 }
 
+std::vector<std::string> splitWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    bool inWord = false;
+    bool quoted = false;
+    for (const char byte : text) {
+        if (byte == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (byte == ' ' || byte == '\t')) {
+            inWord = false;
+            continue;
+        }
+        if (!inWord) {
+            words.emplace_back();
+            inWord = true;
+        }
+        if (byte != '"') {
+            words.back() += byte;
+        }
+    }
+    if (quoted) {
+        throw std::runtime_error("a double quote is not closed in: " + text);
+    }
+    return words;
+}
+
 const Target& targetUnderTest()
 {
     static const Target target = [] {
-        const char* setting = std::getenv("KELVOR_COMMAND");
-        std::istringstream words(setting != nullptr && *setting != '\0' ? setting : KELVOR_BUILT_BINARY);
         Target parsed;
-        for (std::string word; words >> word;) {
-            parsed.runner.push_back(word);
+        const char* setting = std::getenv("KELVOR_COMMAND");
+        if (setting == nullptr || *setting == '\0') {
+            parsed.program = KELVOR_BUILT_BINARY;
+            return parsed;
+        }
+        parsed.runner = splitWords(setting);
+        if (parsed.runner.empty()) {
+            throw std::runtime_error("KELVOR_COMMAND holds no word: it names the program under test, last");
         }
         parsed.program = std::filesystem::absolute(parsed.runner.back()).string();
         parsed.runner.pop_back();
@@ -174,4 +230,4 @@ std::string hexDump(const std::string& bytes)
     return dump.str();
 }
 
-}  // namespace kelvor::testing
+}  // namespace kelvor::test

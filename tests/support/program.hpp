@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvor::testing {
+namespace kelvor::test {
 
 // What one run of a program left behind.
 struct ProgramRun {
@@ -19,14 +19,23 @@ struct ProgramOptions {
     std::string workingDirectory = ".";
     // Where standard output goes; empty: captured into ProgramRun::output.
     std::string outputPath;
+    // Standard input is /dev/null, or closed.
+    bool inputClosed = false;
+    // A run that takes longer is killed, with all it started, and reported
+    // as a failure: a program that loops fails its case, not the suite.
+    int secondsAllowed = 60;
 };
 
-// Runs `command` (its first word the program) with standard input on /dev/null.
+// Runs `command` (its first word the program) in a process group of its own.
 [[nodiscard]] ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOptions& options = {});
 
-// The build of kelvor under test, from KELVOR_COMMAND: the words that run
-// it, separated by spaces, a runner's first (valgrind, wine, qemu-user) and
-// the program last. Unset, it is the program built here, run directly.
+// Splits `text` into words: blanks separate them, double quotes group, so
+// that a word may hold a space ("/with space/kelvor"). Empty: no word.
+[[nodiscard]] std::vector<std::string> splitWords(const std::string& text);
+
+// The build of kelvor under test, from KELVOR_COMMAND: the words that run it
+// (see splitWords), a runner's first (valgrind, wine, qemu-user) and the
+// program last. Unset, it is the program built here, run directly.
 struct Target {
     std::vector<std::string> runner;
     std::string program;
@@ -70,4 +79,4 @@ private:
 // Bytes as hex, sixteen a line, for messages on a mismatch.
 [[nodiscard]] std::string hexDump(const std::string& bytes);
 
-}  // namespace kelvor::testing
+}  // namespace kelvor::test
