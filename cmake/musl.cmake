@@ -25,7 +25,7 @@ string(REGEX REPLACE "[ \t]*\n[ \t]*" ";" kelvor_search "${CMAKE_MATCH_1}")
 set(kelvor_cxx_include_flags "")
 foreach(directory IN LISTS kelvor_search)
     if(directory MATCHES "/c\\+\\+/")
-        string(APPEND kelvor_cxx_include_flags " -isystem ${directory}")
+        string(APPEND kelvor_cxx_include_flags " -isystem \"${directory}\"")
     endif()
 endforeach()
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
@@ -35,8 +35,10 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
 # whose <cstdlib> and the like go on to the C headers with #include_next;
 # musl's C headers; the compiler's own. -include: libstdc++'s configuration
 # asks __GLIBC_PREREQ, which only glibc defines; under musl the answer is no.
-set(CMAKE_CXX_FLAGS_INIT
-    "-nostdinc${kelvor_cxx_include_flags} -isystem ${KELVOR_MUSL_INCLUDE} -isystem ${kelvor_gcc_include} -include ${CMAKE_CURRENT_LIST_DIR}/musl_glibc_prereq.h")
+# Each path in double quotes: the flags reach the compiler through a shell,
+# and a checkout's path may hold a space.
+set(CMAKE_CXX_FLAGS_INIT "-nostdinc${kelvor_cxx_include_flags} -isystem \"${KELVOR_MUSL_INCLUDE}\" \
+-isystem \"${kelvor_gcc_include}\" -include \"${CMAKE_CURRENT_LIST_DIR}/musl_glibc_prereq.h\"")
 # The link goes through musl-tools' own wrapper, which hands the work to
 # g++ (REALGCC) with musl's start files, library and loader in place of
 # glibc's; -static, because only the static program is free of a loader
@@ -44,6 +46,3 @@ set(CMAKE_CXX_FLAGS_INIT
 set(CMAKE_CXX_LINK_EXECUTABLE
     "env REALGCC=<CMAKE_CXX_COMPILER> ${KELVOR_MUSL_GCC} <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-
-set(CMAKE_FIND_ROOT_PATH /usr/lib/${kelvor_musl_triple})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
