@@ -15,10 +15,17 @@
 
 namespace {
 
+// Large enough that even a long listing leaves in a few system calls; a
+// DOS program has one 64 KiB segment for its code, data and stack.
+#ifdef KELVOR_DOS
+constexpr std::size_t outputBufferSize = 4 * 1024;
+#else
+constexpr std::size_t outputBufferSize = 64 * 1024;
+#endif
+
 int listAndEnd(kelvor::OperatingSystem& system, std::span<const char* const> arguments)
 {
-    // Large enough that even a long listing leaves in a few system calls.
-    std::array<char, 64 * 1024> outputBuffer;
+    std::array<char, outputBufferSize> outputBuffer;
     // Standard error carries one line at most.
     std::array<char, 64> errorBuffer;
     kelvor::OutputStream output{system, kelvor::standardOutput, outputBuffer};

@@ -61,6 +61,9 @@ TEST(EndToEnd, ListsTheBundledSample)
 // on POSIX, and 0 is a descriptor like any other.
 TEST(EndToEnd, ListsATableOpenedWhileStandardInputIsClosed)
 {
+    if (targetUnderTest().isDos()) {
+        GTEST_SKIP() << "does not apply: DOS gives every program its standard handles, open";
+    }
     const ScratchDirectory directory;
     directory.write("PEOPLE.DBF", peopleStructure().bytes());
     expectRun(runKelvor({"PEOPLE.DBF"}, {.workingDirectory = directory.path(), .inputClosed = true}),
@@ -71,6 +74,9 @@ TEST(EndToEnd, ListsATableOpenedWhileStandardInputIsClosed)
 // UTF-8, the encoding in which it was typed here.
 TEST(EndToEnd, OpensAndShowsNamesOutsideAnyOneCodePage)
 {
+    if (targetUnderTest().isDos()) {
+        GTEST_SKIP() << "does not apply: a DOS name is bytes of one code page (DosCommandTailsAndNames has one)";
+    }
     const ScratchDirectory directory;
     for (const std::string name : {"\xD0\x94\xD0\xB0\xD0\xBD\xD1\x96.DBF", "\xE8\xA1\xA8\xE6\xA0\xBC.DBF",
                                    "Donn\xC3\xA9" "es.DBF"}) {
@@ -122,9 +128,9 @@ TEST(EndToEnd, APathIsShownAsTypedWhetherOrNotTheSystemFindsIt)
 {
     const ScratchDirectory directory;
     directory.write("PEOPLE.DBF", peopleStructure().bytes());
-    // Windows finds a file whatever the case of its name and takes ".."
-    // before looking at the directory before it; Linux does neither.
-    const bool found = targetUnderTest().isWindows();
+    // Windows and DOS find a file whatever the case of its name and take
+    // ".." before looking at the directory before it; Linux does neither.
+    const bool found = targetUnderTest().isWindows() || targetUnderTest().isDos();
     for (const std::string path : {"people.dbf", "./sub/../PEOPLE.DBF"}) {
         SCOPED_TRACE(path);
         std::string listing = goldenListing();
@@ -134,6 +140,61 @@ TEST(EndToEnd, APathIsShownAsTypedWhetherOrNotTheSystemFindsIt)
     }
 }
 
+// What the DOS program does itself: it splits its command tail, exactly as
+// DOS gave it, and checks its memory; DOS finds names and takes paths.
+TEST(EndToEnd, DosCommandTailsNamesAndMemory)
+{
+    const Target& target = targetUnderTest();
+    if (!target.isDos()) {
+        GTEST_SKIP() << "does not apply: only a DOS program splits a command tail of its own";
+    }
+    const ScratchDirectory directory;
+    directory.write("PEOPLE.DBF", peopleStructure().bytes());
+    ::mkdir((directory.path() + "/SUB").c_str(), 0755);
+    directory.write("SUB/PEOPLE.DBF", peopleStructure().bytes());
+    directory.write("\xE5.DBF", peopleStructure().bytes());
+    const auto listing = [](const std::string& path) {
+        std::string text = goldenListing();
+        return text.replace(text.find("PEOPLE.DBF"), 10, path);
+    };
+    const std::string longPath = std::string(121, 'X') + ".DBF";
+    struct Case {
+        std::string tail;
+        std::string output;
+        int status;
+    } const cases[] = {
+        {" \"PEOPLE.DBF\"", listing("PEOPLE.DBF"), 0},
+        {" \"PEO\"PLE.DBF", listing("PEOPLE.DBF"), 0},
+        {"\tPEOPLE.DBF\t", listing("PEOPLE.DBF"), 0},
+        {" PEOPLE.DBF\t/S", banner, 1},
+        {" PEOPLE.DBF \"\"", banner, 1},
+        {" \"\"", "Kelvor v3.03 QVL Error Opening !\n", 1},
+        {" \"NO SUCH.DBF\"", "Kelvor v3.03 QVL Error Opening NO SUCH.DBF!\n", 1},
+        {" PEOPLE.DB?", "Kelvor v3.03 QVL Error Opening PEOPLE.DB?!\n", 1},
+        {" 100%.DBF", "Kelvor v3.03 QVL Error Opening 100%.DBF!\n", 1},
+        {" SUB\\PEOPLE.DBF", listing("SUB\\PEOPLE.DBF"), 0},
+        {" C:\\SUB\\..\\PEOPLE.DBF", listing("C:\\SUB\\..\\PEOPLE.DBF"), 0},
+        {" \xE5.DBF", listing("\xE5.DBF"), 0},
+        // The longest tail DOS passes: 126 bytes, all of them the path.
+        {" " + longPath, "Kelvor v3.03 QVL Error Opening " + longPath + "!\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        std::vector<std::string> command = target.runner;
+        command.insert(command.end(), {"--tail", c.tail, target.program});
+        expectRun(runProgram(command, {.workingDirectory = directory.path()}), c.output, c.status);
+    }
+
+    // Too little memory for the program and its stack: refused before it
+    // begins, on standard error, with status 255.
+    std::vector<std::string> command = target.runner;
+    command.insert(command.end(), {"--memory", "700", target.program, "PEOPLE.DBF"});
+    const ProgramRun run = runProgram(command, {.workingDirectory = directory.path()});
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "Kelvor: not enough memory.\r\n");
+    EXPECT_EQ(run.status, 255);
+}
+
 TEST(EndToEnd, ListsAnyFileThatHoldsAWholeHeader)
 {
     const ScratchDirectory directory;
@@ -141,20 +202,23 @@ TEST(EndToEnd, ListsAnyFileThatHoldsAWholeHeader)
                                  "Date of last update    : 00/00/ 0\n"
                                  "Field  Field Name  Type       Width    Dec\n";
     const std::string zeroTotal = "** Total **                   00000\n";
+    // The full path, holding blanks or a '%' where the name does; on DOS,
+    // whose names are 8.3 and hold no blank, the second name, typed alone.
     struct Case {
         std::string name;
+        std::string dosName;
         std::vector<std::uint8_t> bytes;
         std::string listing;  // after the path line
     } const cases[] = {
-        {"HEADER ONLY.DBF", std::vector<std::uint8_t>(32, 0), zeroHead + zeroTotal},
-        {"100% %s %n.DBF", TableBytes().header(0, 0, 0, 0, 0).field("A", 'C', 1).raw("\x0D\x0A").bytes(),
+        {"HEADER ONLY.DBF", "HEADER.DBF", std::vector<std::uint8_t>(32, 0), zeroHead + zeroTotal},
+        {"100% %s %n.DBF", "100%S%N.DBF", TableBytes().header(0, 0, 0, 0, 0).field("A", 'C', 1).raw("\x0D\x0A").bytes(),
          zeroHead + "    1  A           Character      1\n" + zeroTotal},
-        {"partial.dbf", TableBytes().header(0, 0, 0, 0, 0).field("B", 'L', 1).raw("TAIL").bytes(),
+        {"partial.dbf", "partial.dbf", TableBytes().header(0, 0, 0, 0, 0).field("B", 'L', 1).raw("TAIL").bytes(),
          zeroHead + "    1  B           Logical        1\n" + zeroTotal},
         // Bytes that a text-mode read would take for a line end or the end
         // of the file, in the count, the date, the record length, a name and
         // the width bytes: all of them data.
-        {"CONTROL.DBF",
+        {"CONTROL.DBF", "CONTROL.DBF",
          TableBytes()
              .header(0x1A, 0x0D, 0x0A, 0x000A0D1A, 0x0A0D)
              .field("A\x1A\x0D\x0A" "B", 'C', 0x0A, 0x0D)
@@ -169,7 +233,7 @@ TEST(EndToEnd, ListsAnyFileThatHoldsAWholeHeader)
          "    2  \x0A           Numeric       26     13\n"
          "    3  X\x0D\x0A         Date        2573\n"
          "** Total **                   02573\n"},
-        {"COUNT26.DBF", TableBytes().header(124, 1, 2, 26, 1).field("N", 'C', 1).terminator().bytes(),
+        {"COUNT26.DBF", "COUNT26.DBF", TableBytes().header(124, 1, 2, 26, 1).field("N", 'C', 1).terminator().bytes(),
          "Number of data records : 26\n"
          "Date of last update    : 01/02/124\n"
          "Field  Field Name  Type       Width    Dec\n"
@@ -178,8 +242,11 @@ TEST(EndToEnd, ListsAnyFileThatHoldsAWholeHeader)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = directory.write(c.name, c.bytes);
-        expectRun(runKelvor({path}), "Structure for database : " + path + "\n" + c.listing, 0);
+        const bool dos = targetUnderTest().isDos();
+        const std::string path = directory.write(dos ? c.dosName : c.name, c.bytes);
+        const std::string typed = dos ? c.dosName : path;
+        expectRun(runKelvor({typed}, {.workingDirectory = directory.path()}),
+                  "Structure for database : " + typed + "\n" + c.listing, 0);
     }
 }
 
@@ -200,14 +267,18 @@ TEST(EndToEnd, AListingLargerThanTheOutputBufferArrivesWhole)
                    std::string(12 - name.size(), ' ') + "Logical        1\n";
     }
     listing += "** Total **                   04001\n";
-    const std::string path = directory.write("WIDE.DBF", table.terminator().bytes());
-    expectRun(runKelvor({path}), "Structure for database : " + path + "\n" + listing, 0);
+    directory.write("WIDE.DBF", table.terminator().bytes());
+    expectRun(runKelvor({"WIDE.DBF"}, {.workingDirectory = directory.path()}),
+              "Structure for database : WIDE.DBF\n" + listing, 0);
 }
 
 TEST(EndToEnd, APathLongerThanTheOutputBufferIsWrittenWhole)
 {
     if (targetUnderTest().isWindows()) {
         GTEST_SKIP() << "does not apply: a Windows command line holds at most 32,767 characters";
+    }
+    if (targetUnderTest().isDos()) {
+        GTEST_SKIP() << "does not apply: a DOS command tail holds at most 126 bytes";
     }
     const ScratchDirectory directory;
     const std::string longPath = "./" + std::string(70000, '/') + "MISSING.DBF";
@@ -261,8 +332,8 @@ private:
 
 TEST(EndToEnd, ReadsATableThatArrivesInPiecesThroughAPipe)
 {
-    if (targetUnderTest().isWindows()) {
-        GTEST_SKIP() << "does not apply: a Unix FIFO is no file to a Windows program";
+    if (targetUnderTest().isWindows() || targetUnderTest().isDos()) {
+        GTEST_SKIP() << "does not apply: a Unix FIFO is no file to a Windows or DOS program";
     }
     const ScratchDirectory directory;
     const std::string fifo = directory.path() + "/PIPE.DBF";
@@ -281,6 +352,9 @@ TEST(EndToEnd, ReadsATableThatArrivesInPiecesThroughAPipe)
 
 TEST(EndToEnd, AFullDiskIsReportedOnStandardError)
 {
+    if (targetUnderTest().isDos()) {
+        GTEST_SKIP() << "does not apply: DOSBox has no /dev/full, and its own disk is no trustworthy full disk";
+    }
     const ScratchDirectory directory;
     const std::string path = directory.write("PEOPLE.DBF", peopleStructure().bytes());
     const std::string writeError = targetUnderTest().written("Kelvor v3.03 QVL Write Error!\n");
@@ -295,8 +369,8 @@ TEST(EndToEnd, AFullDiskIsReportedOnStandardError)
 
 TEST(EndToEnd, AReaderThatLeavesEarlyEndsItQuietly)
 {
-    if (targetUnderTest().isWindows()) {
-        GTEST_SKIP() << "does not apply: Windows has no SIGPIPE";
+    if (targetUnderTest().isWindows() || targetUnderTest().isDos()) {
+        GTEST_SKIP() << "does not apply: Windows and DOS have no SIGPIPE";
     }
     const ScratchDirectory directory;
     const std::string path = directory.write("PEOPLE.DBF", peopleStructure().bytes());

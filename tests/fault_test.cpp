@@ -61,6 +61,9 @@ TEST(Faults, AFileTheUserMayNotReadCannotBeOpened)
     if (target.isWindows()) {
         GTEST_SKIP() << "does not apply: Wine keeps one prefix per user, and the unprivileged user has none";
     }
+    if (target.isDos()) {
+        GTEST_SKIP() << "does not apply: DOS has no users and no permissions";
+    }
     const ScratchDirectory directory;
     ::chmod(directory.path().c_str(), 0755);
     const std::string path = directory.write("SECRET.DBF", twoFieldTable().terminator().bytes());
@@ -123,6 +126,23 @@ TEST(Faults, InjectedSystemCallFailures)
         EXPECT_EQ(run.errors, "");
         EXPECT_EQ(run.status, c.status);
     }
+}
+
+// The status that a parent process reads after a failed close: 255, the
+// low eight bits of -1, on every system (a POSIX wait status, DOS's 4Dh).
+TEST(Faults, AFailedCloseEndsWithStatus255)
+{
+    const Target& target = targetUnderTest();
+    const std::string closeFails = target.closeFailsProgram();
+    if (closeFails.empty()) {
+        GTEST_SKIP() << "does not apply: no build with a failing close beside " << target.program;
+    }
+    const ProgramRun run = runProgram(target.command(closeFails, {"PEOPLE.DBF"}),
+                                      {.workingDirectory = std::string(KELVOR_SOURCE_DIR) + "/examples"});
+    const std::string golden = readWholeFile(std::string(KELVOR_SOURCE_DIR) + "/tests/golden/PEOPLE.txt");
+    EXPECT_EQ(run.output, target.written(golden));
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 255);
 }
 
 struct TracedCall {

@@ -95,12 +95,25 @@ ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOpti
 
 bool Target::isWindows() const
 {
-    return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+    return program.ends_with(".exe");
+}
+
+bool Target::isDos() const
+{
+    return program.ends_with(".COM");
+}
+
+std::string Target::closeFailsProgram() const
+{
+    const std::filesystem::path contract = std::filesystem::path(program).parent_path() / "tests" / "contract";
+    const std::filesystem::path candidate =
+        contract / (isDos() ? "CLOSEFAI.COM" : isWindows() ? "kelvor_close_fails.exe" : "kelvor_close_fails");
+    return std::filesystem::exists(candidate) ? candidate.string() : std::string();
 }
 
 std::string Target::written(const std::string& text) const
 {
-    if (!isWindows()) {
+    if (!isWindows() && !isDos()) {
         return text;
     }
     std::string converted;

@@ -1,0 +1,33 @@
+/* A .COM program: one segment for code, data and stack, loaded at offset
+   0x100 after the program segment prefix. */
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+/* Room for main's frame, the output buffer in it and every call below. */
+kelvorStackSize = 8K;
+
+SECTIONS
+{
+    . = 0x100;
+    .text : { *(.text.entry) *(.text .text.*) }
+    .rodata : { *(.rodata .rodata.*) }
+    .init_array : {
+        kelvorInitArrayStart = .;
+        KEEP(*(SORT(.init_array.*) .init_array))
+        kelvorInitArrayEnd = .;
+    }
+    .data : { *(.data .data.*) }
+    .bss (NOLOAD) : {
+        kelvorBssStart = .;
+        *(.bss .bss.*) *(COMMON)
+        kelvorBssEnd = .;
+    }
+    . = ALIGN(16);
+    . += kelvorStackSize;
+    kelvorStackTop = .;
+    /* What the memory block must hold, PSP included, in paragraphs. */
+    kelvorParagraphs = kelvorStackTop / 16;
+    /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.got*) *(.dynamic) }
+}
+ASSERT(kelvorStackTop <= 0xFFF0, "the program and its stack must fit in one 64 KiB segment")

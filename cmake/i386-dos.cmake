@@ -1,0 +1,21 @@
+# Builds the DOS program, KELVOR.COM, with Debian's g++-i686-linux-gnu: code
+# for real mode on a 386 or later (-m16 keeps the compiler's 32-bit code and
+# prefixes each instruction for 16-bit segments), freestanding, linked at
+# offset 0x100 by cmake/dos.ld and written out as a flat image.
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
+set(KELVOR_DOS ON)
+# There is no C library, no C++ runtime and no start-up for DOS to link a
+# test program with: the compiler's checks build a library instead.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+# -march=i386: no instruction of a later processor. -ffreestanding: no C
+# library behind the standard headers. -fno-exceptions, -fno-rtti,
+# -fno-threadsafe-statics: no C++ runtime. -fno-pic: the segment is the
+# address space, so no global offset table. -fno-stack-protector and
+# -fno-asynchronous-unwind-tables: nothing to guard or unwind with.
+# Sections per function, so the link keeps only what is called. The one
+# segment is code, data and stack at once, which the linker would warn of.
+set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics \
+-fno-pic -fno-stack-protector -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -no-pie -Wl,--gc-sections -Wl,--no-warn-rwx-segments -Wl,--build-id=none -Wl,-T,\"${CMAKE_CURRENT_LIST_DIR}/dos.ld\"")
