@@ -1,10 +1,15 @@
 # Install rules and the Debian and RPM packages, made with CPack.
 
+# The manual page and the README name the folders of the install prefix
+# given at configure time.
 configure_file(doc/kelvor.1.in kelvor.1 @ONLY)
+configure_file(doc/README.in README @ONLY)
 
-# The project has no mailbox of its own yet: a packager sets a real one.
+# The project has no mailbox and no site of its own yet: a packager sets
+# real ones.
 set(KELVOR_PACKAGE_MAINTAINER "Kelvor developers <maintainers@kelvor.invalid>"
     CACHE STRING "The packages' maintainer, as Name <address>")
+set(KELVOR_PACKAGE_URL "https://kelvor.invalid/" CACHE STRING "The packages' home page")
 
 # NEWS.md is the changelog, written in the form Debian's tools read.
 add_custom_command(OUTPUT changelog
@@ -31,18 +36,26 @@ else()
     add_custom_target(kelvor_docs ALL DEPENDS changelog)
 endif()
 
+# What every install holds; then the upstream NEWS and licence, which a
+# plain install and the RPM hold; and Debian's own files, which only the
+# .deb holds: the licence in Debian's copyright format, NEWS as a Debian
+# changelog, and the lintian override.
 install(TARGETS kelvor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${KELVOR_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES doc/README packaging/copyright ${KELVOR_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_BINARY_DIR}/README DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/PEOPLE.DBF examples/PEOPLE.DBT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES NEWS.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT upstream)
+install(FILES packaging/copyright ${KELVOR_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-    RENAME kelvor)
+    RENAME kelvor COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB RPM)
 set(CPACK_PACKAGE_NAME kelvor)
 set(CPACK_PACKAGE_VENDOR "the Kelvor developers")
 set(CPACK_PACKAGE_CONTACT "${KELVOR_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lists the structure of a DBF table file")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${KELVOR_PACKAGE_URL}")
 # Lines of at most 80 columns: the package tools show them as they stand.
 set(CPACK_PACKAGE_DESCRIPTION "kelvor reads the header and the field descriptors of a dBASE III table
 file (DBF) and prints its structure: the number of records, the date of the
@@ -53,7 +66,13 @@ output is the same byte for byte on every system, so listings of many
 tables can be compared and kept.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The packages install where the build was configured to (tools/check-package: /usr).
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+# The .deb is the default files and Debian's; the RPM, like a plain install,
+# the default files and the upstream ones.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL Unspecified debian)
 
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -65,16 +84,24 @@ endif()
 
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP "Applications/Databases")
-set(CPACK_RPM_PACKAGE_SUMMARY "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}")
+# RPM's summary begins with a capital, Debian's synopsis does not.
+set(CPACK_RPM_PACKAGE_SUMMARY "Lists the structure of a DBF table file")
+set(CPACK_RPM_PACKAGE_URL "${KELVOR_PACKAGE_URL}")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 # Directories that belong to the system, not to this package.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-    /usr/share/man /usr/share/man/man1 /usr/share/lintian /usr/share/lintian/overrides)
+    ${CPACK_PACKAGING_INSTALL_PREFIX}/share/man ${CPACK_PACKAGING_INSTALL_PREFIX}/share/man/man1)
+set(CPACK_RPM_USER_FILELIST "%license ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/LICENSE")
 # The same package from the same commit, wherever and whenever it is built:
 # the build time is SOURCE_DATE_EPOCH, every file's time is at most that,
 # and the build host is a fixed word.
-set(CPACK_RPM_SPEC_MORE_DEFINE "%define _buildhost reproducible
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${KELVOR_PACKAGE_MAINTAINER}
+%define _buildhost reproducible
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1")
+# The source release is tools/source-release: exactly the tracked files.
+# CMake's own source package would take the whole tree, builds included.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\.git/")
 include(CPack)
