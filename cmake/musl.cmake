@@ -12,8 +12,15 @@ find_program(CMAKE_CXX_COMPILER NAMES g++ REQUIRED)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
     OUTPUT_VARIABLE kelvor_gnu_triple OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(REPLACE "-gnu" "-musl" kelvor_musl_triple "${kelvor_gnu_triple}")
-find_program(KELVOR_MUSL_GCC musl-gcc REQUIRED)
-find_path(KELVOR_MUSL_INCLUDE stdlib.h PATHS /usr/include/${kelvor_musl_triple} NO_DEFAULT_PATH REQUIRED)
+find_program(KELVOR_MUSL_GCC musl-gcc)
+find_path(KELVOR_MUSL_INCLUDE stdlib.h PATHS /usr/include/${kelvor_musl_triple} NO_DEFAULT_PATH)
+# Without musl, the compiler is left as it is and the project says what to
+# install, once it has begun (an error here would be followed by another,
+# misleading one).
+if(NOT KELVOR_MUSL_GCC OR NOT KELVOR_MUSL_INCLUDE)
+    set(KELVOR_MUSL_MISSING ON)
+    return()
+endif()
 
 # The compiler's own header directories, as it reports them: libstdc++'s
 # (those with /c++/ in their path, in the compiler's order) and its private

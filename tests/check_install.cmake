@@ -5,11 +5,15 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(file share/man/man1/kelvor.1.gz share/doc/kelvor/README share/doc/kelvor/copyright share/doc/kelvor/changelog.gz share/doc/kelvor/examples/PEOPLE.DBF share/doc/kelvor/examples/PEOPLE.DBT)
-    if(NOT EXISTS "${PREFIX}/${file}")
-        message(FATAL_ERROR "${file} is not installed")
-    endif()
-endforeach()
+# The program, its manual page, the README, NEWS, the licence and the
+# sample; none of Debian's own files, which only the .deb holds.
+file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
+list(SORT installed)
+set(expected bin/kelvor share/doc/kelvor/LICENSE share/doc/kelvor/NEWS.md share/doc/kelvor/README
+    share/doc/kelvor/examples/PEOPLE.DBF share/doc/kelvor/examples/PEOPLE.DBT share/man/man1/kelvor.1.gz)
+if(NOT installed STREQUAL expected)
+    message(FATAL_ERROR "cmake --install installs:\n${installed}\nnot:\n${expected}")
+endif()
 execute_process(COMMAND "${PREFIX}/bin/kelvor" PEOPLE.DBF
     WORKING_DIRECTORY "${EXAMPLES}"
     OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
