@@ -51,13 +51,17 @@ int wmain(int argc, wchar_t** argv)
     auto* const arguments = static_cast<const char**>(std::malloc(count * sizeof(const char*) + 1));
     auto* text = static_cast<char*>(std::malloc(size + 1));
     if (arguments == nullptr || text == nullptr) {
-        constexpr std::string_view failure = "Kelvor: too little memory for the command line\n";
+        // A failure of the platform's own, before the program's work begins.
+        constexpr std::string_view failure = "Kelvor: not enough memory.\n";
         static_cast<void>(system.write(kelvor::standardError, failure));
         return 255;
     }
     for (std::size_t i = 0; i < count; ++i) {
         arguments[i] = text;
-        text += WideCharToMultiByte(CP_UTF8, 0, argv[i + 1], -1, text, static_cast<int>(size), nullptr, nullptr);
+        const int written = WideCharToMultiByte(CP_UTF8, 0, argv[i + 1], -1, text, static_cast<int>(size), nullptr,
+                                                nullptr);
+        text += written;
+        size -= static_cast<std::size_t>(written);
     }
     return listAndEnd(system, {arguments, count});
 }
