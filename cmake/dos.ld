@@ -12,9 +12,10 @@ SECTIONS
     . = 0x100;
     .text : { *(.text.entry) *(.text .text.*) }
     .rodata : { *(.rodata .rodata.*) }
+    /* The start-up runs no static constructor: there must be none. */
     .init_array : {
         kelvorInitArrayStart = .;
-        KEEP(*(SORT(.init_array.*) .init_array))
+        KEEP(*(SORT(.init_array.*) .init_array .ctors .ctors.*))
         kelvorInitArrayEnd = .;
     }
     .data : { *(.data .data.*) }
@@ -30,4 +31,5 @@ SECTIONS
     kelvorParagraphs = kelvorStackTop / 16;
     /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.got*) *(.dynamic) }
 }
+ASSERT(kelvorInitArrayEnd == kelvorInitArrayStart, "a static constructor: the DOS start-up runs none")
 ASSERT(kelvorStackTop <= 0xFFF0, "the program and its stack must fit in one 64 KiB segment")

@@ -1,11 +1,16 @@
 # Builds the DOS program, KELVOR.COM, with Debian's g++-i686-linux-gnu: code
-# for real mode on a 386 or later (-m16 keeps the compiler's 32-bit code and
-# prefixes each instruction for 16-bit segments), freestanding, linked at
-# offset 0x100 by cmake/dos.ld and written out as a flat image.
+# for real mode on a 386 or later, freestanding, linked at offset 0x100 by
+# cmake/dos.ld and written out as a flat image. -m16 keeps the compiler's
+# 32-bit code and has the assembler add an operand- or address-size prefix
+# where an instruction needs one in a 16-bit segment; string instructions
+# get none and so address through SI, DI and CX alone, which is right
+# because the whole program lies within its one 64 KiB segment.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
 set(KELVOR_DOS ON)
+# The output buffer lives on the stack, within the one segment.
+set(KELVOR_OUTPUT_BUFFER_BYTES 4096)
 # There is no C library, no C++ runtime and no start-up for DOS to link a
 # test program with: the compiler's checks build a library instead.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

@@ -11,8 +11,9 @@
 //      offset 2 holds the first segment beyond the block (kelvorParagraphs,
 //      from the linker script, is the size needed, PSP included);
 //   3. moves the stack to its place above the image, zeroes the BSS, and
-//      calls kelvorArguments(0x80) (dos_start.cpp), which runs the static
-//      constructors and splits the tail, then main(argc, argv);
+//      calls kelvorSplitCommandTail(0x80) (dos_start.cpp), then
+//      main(argc, argv); the program has no static constructors to run
+//      (cmake/dos.ld makes one a link error);
 //   4. ends the process with main's status (int 21h, AH = 4Ch).
 // Each refusal writes one line on standard error (int 21h, AH = 40h) and
 // ends with status 255. The compiler's code that follows is 32-bit code run
@@ -64,7 +65,7 @@ _start:
     rep stosb
 
     pushl   $0x80
-    calll   kelvorArguments
+    calll   kelvorSplitCommandTail
     addl    $4, %esp
     pushl   $kelvorArgumentVector
     pushl   %eax

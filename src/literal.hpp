@@ -65,9 +65,10 @@ struct Value {
     std::string_view text;
 };
 
-// A string literal is text.
+// A value's type as the literal is checked against it, as a value passed to
+// printf would be: a string literal is a pointer to its const text.
 template <typename Given>
-using ValueOf = std::conditional_t<std::is_array_v<Given>, const std::remove_extent_t<Given>*, Given>;
+using ValueOf = std::decay_t<const Given>;
 
 template <typename Given>
 Value valueOf(const Given& value)
@@ -96,15 +97,20 @@ struct Literal {
         for (std::size_t percent = text.find('%'); percent != std::string_view::npos; percent = text.find('%')) {
             Piece piece{.text = text.substr(0, percent)};
             std::size_t at = percent + 1;
-            if (text.substr(at, 1) == "-" || text.substr(at, 1) == "0") {
-                piece.leftJustified = text[at] == '-';
-                piece.fill = text[at++] == '0' ? '0' : ' ';
+            const std::string_view flag = text.substr(at, 1);
+            if (flag == "-" || flag == "0") {
+                piece.leftJustified = flag == "-";
+                piece.fill = flag == "0" ? '0' : ' ';
+                ++at;
             }
             for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
                 piece.width = piece.width * 10 + static_cast<std::size_t>(text[at] - '0');
             }
             const bool isLong = text.substr(at, 1) == "l";
-            const std::string_view conversion = text.substr(at += isLong ? 1 : 0, 1);
+            if (isLong) {
+                ++at;
+            }
+            const std::string_view conversion = text.substr(at, 1);
             piece.isNumber = conversion == "d" || conversion == "u";
             if (!piece.isNumber && (isLong || conversion.empty() || (conversion != "s" && conversion != "c"))) {
                 literalHasAnUnknownConversion();

@@ -71,4 +71,10 @@ ExitStatus run(std::span<const char* const> arguments, SystemCalls& system, Outp
     return status;
 }
 
+int runProcess(std::span<const char* const> arguments, SystemCalls& system)
+{
+    StandardStreams streams{system};
+    return static_cast<int>(run(arguments, system, streams.output, streams.errors));
+}
+
 }  // namespace kelvor

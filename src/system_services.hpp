@@ -11,7 +11,9 @@
 namespace kelvor {
 
 // A file open for reading only, with the rules every system shares: a
-// directory is a file that cannot be opened, and a read is one request.
+// directory is a file that cannot be opened; a read asks again after a short
+// count from a pipe or a device, and after an interrupted request, but takes
+// a short count from a regular file as its end.
 class InputFile {
 public:
     // Opens `path` for reading only, in binary mode. Yields nothing when the

@@ -114,6 +114,8 @@ TEST(Faults, InjectedSystemCallFailures)
         {path, "read:error=EIO:when=1", "Kelvor v3.03 QVL Read Error!\n", 1},
         {path, "read:error=EIO:when=3", "Structure for database : " + path + "\n" + head + firstLine + total, 0},
         {path, "read:error=EINTR:when=2", listing(path), 0},
+        // An open interrupted by a signal is made again.
+        {path, "openat:error=EINTR:when=1", listing(path), 0},
         // The end of the file after an interrupted read is an end, however
         // errno was left.
         {bare, "read:error=EINTR:when=2", listing(bare), 0},
@@ -133,9 +135,10 @@ TEST(Faults, InjectedSystemCallFailures)
 TEST(Faults, AFailedCloseEndsWithStatus255)
 {
     const Target& target = targetUnderTest();
-    const std::string closeFails = target.closeFailsProgram();
+    const std::string& closeFails = target.closeFailsProgram;
     if (closeFails.empty()) {
-        GTEST_SKIP() << "does not apply: no build with a failing close beside " << target.program;
+        GTEST_SKIP() << "does not apply: KELVOR_CLOSE_FAILS names no build of " << target.program
+                     << " with a failing close";
     }
     const ProgramRun run = runProgram(target.command(closeFails, {"PEOPLE.DBF"}),
                                       {.workingDirectory = std::string(KELVOR_SOURCE_DIR) + "/examples"});

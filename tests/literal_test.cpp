@@ -29,6 +29,9 @@ TEST(Literal, PlaceholdersPadButNeverCut)
         {"[abcdefghijklmn]", [](OutputStream& o) { print(o, "[%-12s]", "abcdefghijklmn"); }},
         {"[" + std::string(40, ' ') + "]", [](OutputStream& o) { print(o, "[%-40s]", ""); }},
         {"[" + std::string(33, '0') + "9]", [](OutputStream& o) { print(o, "[%034u]", 9U); }},
+        // A 9 inside a width is a digit like any other.
+        {"[" + std::string(18, ' ') + "7]", [](OutputStream& o) { print(o, "[%19d]", 7U); }},
+        {"[7" + std::string(89, ' ') + "]", [](OutputStream& o) { print(o, "[%-90s]", "7"); }},
         {"[a b %d]", [](OutputStream& o) { print(o, "[%s]", std::string_view("a b %d")); }},
         {std::string("[\0   ]", 6), [](OutputStream& o) { print(o, "[%-4c]", '\0'); }},
         {"[\xC4]", [](OutputStream& o) { print(o, "[%c]", '\xC4'); }},

@@ -4,7 +4,6 @@
 // (Windows), so that the exit status a parent reads after it can be checked
 // as a number.
 
-#include <array>
 #include <cstddef>
 #include <span>
 
@@ -44,10 +43,6 @@ int main(int argc, char** argv)
 {
     kelvor::OperatingSystem system;
     CloseFails failing{system};
-    std::array<char, 4096> outputBuffer;
-    std::array<char, 64> errorBuffer;
-    kelvor::OutputStream output{system, kelvor::standardOutput, outputBuffer};
-    kelvor::OutputStream errors{system, kelvor::standardError, errorBuffer};
     const std::span<const char* const> arguments{argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)};
-    return static_cast<int>(kelvor::run(arguments, failing, output, errors));
+    return kelvor::runProcess(arguments, failing);
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "literal.hpp"
+#include "run.hpp"
 #include "system_calls.hpp"
 #include "system_services.hpp"
 
@@ -69,7 +70,7 @@ void checkRegularFile(kelvor::SystemCalls& system, Contract& contract, const cha
     contract.expect(header[0] == 0x83 && header[1] == 91 && header[2] == 7 && header[3] == 15,
                     "a read delivers the file's bytes in order", path);
 
-    std::array<std::uint8_t, 4096> rest{};
+    std::array<std::uint8_t, 512> rest{};
     std::ptrdiff_t count = 0;
     std::size_t total = header.size();
     int requests = 0;
@@ -90,8 +91,8 @@ void checkRegularFile(kelvor::SystemCalls& system, Contract& contract, const cha
 int main(int argc, char** argv)
 {
     kelvor::OperatingSystem system;
-    std::array<char, 1024> reportBuffer;
-    kelvor::OutputStream report{system, kelvor::standardError, reportBuffer};
+    kelvor::StandardStreams streams{system};
+    kelvor::OutputStream& report = streams.errors;
     Contract contract{report};
     if (argc != 5) {
         contract.expect(false, "usage: system_call_contract REGULAR DIRECTORY MISSING DEVICE", "");

@@ -103,14 +103,6 @@ bool Target::isDos() const
     return program.ends_with(".COM");
 }
 
-std::string Target::closeFailsProgram() const
-{
-    const std::filesystem::path contract = std::filesystem::path(program).parent_path() / "tests" / "contract";
-    const std::filesystem::path candidate =
-        contract / (isDos() ? "CLOSEFAI.COM" : isWindows() ? "kelvor_close_fails.exe" : "kelvor_close_fails");
-    return std::filesystem::exists(candidate) ? candidate.string() : std::string();
-}
-
 std::string Target::written(const std::string& text) const
 {
     if (!isWindows() && !isDos()) {
@@ -170,6 +162,8 @@ const Target& targetUnderTest()
 {
     static const Target target = [] {
         Target parsed;
+        const char* closeFails = std::getenv("KELVOR_CLOSE_FAILS");
+        parsed.closeFailsProgram = closeFails != nullptr ? closeFails : "";
         const char* setting = std::getenv("KELVOR_COMMAND");
         if (setting == nullptr || *setting == '\0') {
             parsed.program = KELVOR_BUILT_BINARY;

@@ -36,19 +36,18 @@ struct ProgramOptions {
 // The build of kelvor under test, from KELVOR_COMMAND: the words that run it
 // (see splitWords), a runner's first (valgrind, wine, qemu-user) and the
 // program last. Unset, it is the program built here, run directly.
+// KELVOR_CLOSE_FAILS names the same build's program with a close that fails
+// (tests/contract), if there is one.
 struct Target {
     std::vector<std::string> runner;
     std::string program;
+    std::string closeFailsProgram;
 
     // A Windows or a DOS program, whose text streams write each 0x0A as
     // 0x0D 0x0A, and which finds a name in any case.
     [[nodiscard]] bool isWindows() const;
     [[nodiscard]] bool isDos() const;
     [[nodiscard]] bool runsDirectly() const { return runner.empty(); }
-
-    // The build's program with a close that fails (tests/contract), beside
-    // the program; empty when there is none.
-    [[nodiscard]] std::string closeFailsProgram() const;
 
     // `text` as this build writes it, from the bytes a Linux build writes.
     [[nodiscard]] std::string written(const std::string& text) const;

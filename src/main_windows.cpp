@@ -1,0 +1,32 @@
+// The Windows program's entry: wmain, whose arguments are the names as the
+// system holds them, where a narrow main would get them in the ANSI code
+// page, which cannot hold every name. They are carried on in UTF-8, which
+// the system calls turn back into the wide names.
+
+#include <cstddef>
+#include <new>
+#include <span>
+#include <string_view>
+
+#include "run.hpp"
+#include "system_calls.hpp"
+#include "windows_arguments.hpp"
+
+int wmain(int argc, wchar_t** argv)
+{
+    kelvor::OperatingSystem system;
+    const auto wide = argc > 0 ? std::span<const wchar_t* const>{argv + 1, static_cast<std::size_t>(argc - 1)}
+                               : std::span<const wchar_t* const>{};
+    const kelvor::Utf8ArgumentsSize size = kelvor::utf8ArgumentsSize(wide);
+    auto* const pointers = new (std::nothrow) const char*[size.pointers];
+    auto* const text = new (std::nothrow) char[size.textBytes];
+    if (pointers == nullptr || text == nullptr) {
+        // A failure of the platform's own, before the program's work begins.
+        constexpr std::string_view failure = "Kelvor: not enough memory.\n";
+        static_cast<void>(system.write(kelvor::standardError, failure));
+        return 255;
+    }
+    // Kept until the process ends, as a runtime keeps the narrow arguments.
+    return kelvor::runProcess(kelvor::toUtf8Arguments(wide, {pointers, size.pointers}, {text, size.textBytes}),
+                              system);
+}
