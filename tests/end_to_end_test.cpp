@@ -78,8 +78,14 @@ TEST(EndToEnd, OpensAndShowsNamesOutsideAnyOneCodePage)
         GTEST_SKIP() << "does not apply: a DOS name is bytes of one code page (DosCommandTailsAndNames has one)";
     }
     const ScratchDirectory directory;
-    for (const std::string name : {"\xD0\x94\xD0\xB0\xD0\xBD\xD1\x96.DBF", "\xE8\xA1\xA8\xE6\xA0\xBC.DBF",
-                                   "Donn\xC3\xA9" "es.DBF"}) {
+    std::string longName;
+    for (int i = 0; i < 15; ++i) {
+        longName += "\xD0\x94\xD0\xB0\xD0\xBD\xD1\x96";
+    }
+    longName += ".DBF";
+    const std::string names[] = {"\xD0\x94\xD0\xB0\xD0\xBD\xD1\x96.DBF", "\xE8\xA1\xA8\xE6\xA0\xBC.DBF",
+                                 "Donn\xC3\xA9" "es.DBF", longName};
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         directory.write(name, peopleStructure().bytes());
         std::string listing = goldenListing();
@@ -87,8 +93,14 @@ TEST(EndToEnd, OpensAndShowsNamesOutsideAnyOneCodePage)
         expectRun(runKelvor({name}, {.workingDirectory = directory.path()}), listing, 0);
     }
     const std::string missing = "\xD0\x9D\xD0\xB5\xD0\xBC\xD0\xB0.DBF";
-    expectRun(runKelvor({missing}, {.workingDirectory = directory.path()}),
-              "Kelvor v3.03 QVL Error Opening " + missing + "!\n", 1);
+    for (const std::string& name : {missing, "X" + longName}) {
+        expectRun(runKelvor({name}, {.workingDirectory = directory.path()}),
+                  "Kelvor v3.03 QVL Error Opening " + name + "!\n", 1);
+    }
+    // Many arguments, each converted on its own: the banner.
+    expectRun(runKelvor(std::vector<std::string>(40, "\xE8\xA1\xA8" + longName),
+                        {.workingDirectory = directory.path()}),
+              banner, 1);
 }
 
 TEST(EndToEnd, CommandLinesAndFilesThatGetAMessage)

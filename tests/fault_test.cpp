@@ -226,6 +226,7 @@ TEST(Faults, ReadsOneRequestPerRecordThroughTheWindowsRuntime)
     }
     const ScratchDirectory directory;
     const std::regex call(R"(Call msvcrt\.(_read|_lseek|_lseeki64|_chsize|_chsize_s)\((.*)\) ret=)");
+    const std::regex tableOpen(R"(Call (?:KERNEL32|kernelbase)\.(CreateFileW)\([0-9a-f]+ L"T\.DBF",([0-9a-f]+),)");
     for (const AccessCase& c : accessCases()) {
         SCOPED_TRACE(c.what);
         directory.write("T.DBF", c.table.bytes());
@@ -246,6 +247,12 @@ TEST(Faults, ReadsOneRequestPerRecordThroughTheWindowsRuntime)
             EXPECT_NE(traced.arguments.find(",00000020"), std::string::npos);  // 32 bytes
         }
         EXPECT_EQ(reads, c.reads);
+
+        // The runtime opens the table for the access it was asked: reading
+        // only (GENERIC_READ), never writing as well (c0000000).
+        const std::vector<TracedCall> opens = parseTrace(run.errors, tableOpen);
+        ASSERT_EQ(opens.size(), 1U);
+        EXPECT_EQ(opens[0].arguments, "80000000");
     }
 }
 
