@@ -115,7 +115,7 @@ TEST(Faults, InjectedSystemCallFailures)
         {path, "read:error=EIO:when=3", "Structure for database : " + path + "\n" + head + firstLine + total, 0},
         {path, "read:error=EINTR:when=2", listing(path), 0},
         // An open interrupted by a signal is made again.
-        {path, "openat:error=EINTR:when=1", listing(path), 0},
+        {path, "open,openat:error=EINTR:when=1", listing(path), 0},
         // The end of the file after an interrupted read is an end, however
         // errno was left.
         {bare, "read:error=EINTR:when=2", listing(bare), 0},
