@@ -11,11 +11,19 @@ set(KELVOR_PACKAGE_MAINTAINER "Kelvor developers <maintainers@kelvor.invalid>"
     CACHE STRING "The packages' maintainer, as Name <address>")
 set(KELVOR_PACKAGE_URL "https://kelvor.invalid/" CACHE STRING "The packages' home page")
 
-# NEWS.md is the changelog, written in the form Debian's tools read.
-add_custom_command(OUTPUT changelog
-    COMMAND ${CMAKE_COMMAND} -DNEWS=${PROJECT_SOURCE_DIR}/NEWS.md -DCHANGELOG=changelog
-        "-DMAINTAINER=${KELVOR_PACKAGE_MAINTAINER}" -P ${PROJECT_SOURCE_DIR}/cmake/news_to_changelog.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/cmake/news_to_changelog.cmake VERBATIM)
+# NEWS.md is the changelog, written in the forms Debian's and RPM's tools read.
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+foreach(format debian rpm)
+    set(output changelog)
+    if(format STREQUAL "rpm")
+        set(output rpm-changelog)
+    endif()
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -DNEWS=${PROJECT_SOURCE_DIR}/NEWS.md -DCHANGELOG=${output} -DFORMAT=${format}
+            -DRELEASE=${CPACK_RPM_PACKAGE_RELEASE}
+            "-DMAINTAINER=${KELVOR_PACKAGE_MAINTAINER}" -P ${PROJECT_SOURCE_DIR}/cmake/news_to_changelog.cmake
+        DEPENDS ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/cmake/news_to_changelog.cmake VERBATIM)
+endforeach()
 
 # Manual page and changelog compressed as distributions want them: gzip -n
 # leaves out the name and the time, so the bytes depend on the text alone.
@@ -29,11 +37,11 @@ if(GZIP)
     add_custom_command(OUTPUT changelog.gz
         COMMAND ${GZIP} -9 -n -c changelog > changelog.gz
         DEPENDS ${KELVOR_CHANGELOG} VERBATIM)
-    add_custom_target(kelvor_docs ALL DEPENDS kelvor.1.gz changelog.gz)
+    add_custom_target(kelvor_docs ALL DEPENDS kelvor.1.gz changelog.gz rpm-changelog)
     set(KELVOR_MAN_PAGE ${PROJECT_BINARY_DIR}/kelvor.1.gz)
     set(KELVOR_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
 else()
-    add_custom_target(kelvor_docs ALL DEPENDS changelog)
+    add_custom_target(kelvor_docs ALL DEPENDS changelog rpm-changelog)
 endif()
 
 # What every install holds; then the upstream NEWS and licence, which a
@@ -89,6 +97,7 @@ set(CPACK_RPM_PACKAGE_SUMMARY "Lists the structure of a DBF table file")
 set(CPACK_RPM_PACKAGE_URL "${KELVOR_PACKAGE_URL}")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm-changelog)
 # Directories that belong to the system, not to this package.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     ${CPACK_PACKAGING_INSTALL_PREFIX}/share/man ${CPACK_PACKAGING_INSTALL_PREFIX}/share/man/man1)

@@ -3,9 +3,9 @@
 #
 # musl-tools brings a C library and a wrapper for gcc, but no C++
 # headers of its own, so libstdc++'s headers are used with musl's C headers
-# in place of glibc's. The program needs no more of libstdc++ than a few
-# tiny objects (type information and operator delete), which ask musl for
-# nothing but free and strcmp.
+# in place of glibc's. The program is compiled without exceptions and type
+# information and uses only what those headers define inline, so the link
+# takes no member of libstdc++, which was built against glibc.
 set(CMAKE_SYSTEM_NAME Linux)
 find_program(CMAKE_CXX_COMPILER NAMES g++ REQUIRED)
 

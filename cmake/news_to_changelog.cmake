@@ -1,13 +1,18 @@
-# Writes NEWS.md as a Debian changelog: `cmake -DNEWS=… -DCHANGELOG=…
-# -DMAINTAINER=… -P news_to_changelog.cmake`. Each "## VERSION (YYYY-MM-DD)"
-# heading opens an entry, each "- " item becomes a "  * " item, and the
-# entry is signed with the maintainer and the date at noon UTC.
+# Writes NEWS.md as a package's changelog: `cmake -DNEWS=… -DCHANGELOG=…
+# -DMAINTAINER=… [-DFORMAT=debian|rpm -DRELEASE=…] -P news_to_changelog.cmake`.
+# Each "## VERSION (YYYY-MM-DD)" heading opens an entry and each "- " item
+# is one of its items. Debian's entry is signed with the maintainer and the
+# date at noon UTC; RPM's entry begins with them and VERSION-RELEASE.
+if(NOT FORMAT)
+    set(FORMAT debian)
+endif()
 file(STRINGS "${NEWS}" lines)
 set(changelog "")
 set(signature "")
+set(inEntry OFF)
 foreach(line IN LISTS lines)
     if(line MATCHES "^## ([^ ]+) \\(([0-9]+)-([0-9]+)-([0-9]+)\\)$")
-        string(APPEND changelog "${signature}kelvor (${CMAKE_MATCH_1}) unstable; urgency=medium\n\n")
+        set(version ${CMAKE_MATCH_1})
         set(year ${CMAKE_MATCH_2})
         math(EXPR month "${CMAKE_MATCH_3}")
         math(EXPR day "${CMAKE_MATCH_4}")
@@ -27,9 +32,26 @@ foreach(line IN LISTS lines)
         if(day LESS 10)
             set(day "0${day}")
         endif()
-        set(signature "\n -- ${MAINTAINER}  ${dayName}, ${day} ${monthName} ${year} 12:00:00 +0000\n\n")
-    elseif(signature STREQUAL "")
+        if(FORMAT STREQUAL "rpm")
+            if(inEntry)
+                string(APPEND changelog "\n")
+            endif()
+            string(APPEND changelog "* ${dayName} ${monthName} ${day} ${year} ${MAINTAINER} - ${version}-${RELEASE}\n")
+        else()
+            string(APPEND changelog "${signature}kelvor (${version}) unstable; urgency=medium\n\n")
+            set(signature "\n -- ${MAINTAINER}  ${dayName}, ${day} ${monthName} ${year} 12:00:00 +0000\n\n")
+        endif()
+        set(inEntry ON)
+    elseif(NOT inEntry)
         # The title, before the first entry.
+    elseif(FORMAT STREQUAL "rpm")
+        if(line MATCHES "^- (.*)$")
+            string(APPEND changelog "- ${CMAKE_MATCH_1}\n")
+        elseif(line MATCHES "^  (.*)$")
+            string(APPEND changelog "  ${CMAKE_MATCH_1}\n")
+        elseif(NOT line STREQUAL "")
+            string(APPEND changelog "- ${line}\n")
+        endif()
     elseif(line MATCHES "^- (.*)$")
         string(APPEND changelog "  * ${CMAKE_MATCH_1}\n")
     elseif(line MATCHES "^  (.*)$")

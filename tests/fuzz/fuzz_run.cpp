@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes as the table file through the real run sequence and
 // services, with system calls that fail, come up short or are interrupted
-// where the input says, and checks properties that the listing rules give,
-// rebuilt here by plain string work: exact output where nothing failed, and
+// where the input says, and checks properties of the listing and the run
+// (its lines and their columns, the messages and the statuses), rebuilt here
+// by plain string work: exact output where nothing failed, and
 // otherwise a prefix of it, nothing written after a failed write, and the
 // error line and the status that the failure calls for.
 //
