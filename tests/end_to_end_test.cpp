@@ -141,9 +141,15 @@ TEST(EndToEnd, APathIsShownAsTypedWhetherOrNotTheSystemFindsIt)
     const ScratchDirectory directory;
     directory.write("PEOPLE.DBF", peopleStructure().bytes());
     // Windows and DOS find a file whatever the case of its name and take
-    // ".." before looking at the directory before it; Linux does neither.
-    const bool found = targetUnderTest().isWindows() || targetUnderTest().isDos();
-    for (const std::string path : {"people.dbf", "./sub/../PEOPLE.DBF"}) {
+    // ".." before looking at the directory before it, and so does wasi-libc,
+    // which resolves a path in its text; Linux does neither.
+    const Target& target = targetUnderTest();
+    const bool anyCase = target.isWindows() || target.isDos();
+    const struct {
+        std::string path;
+        bool found;
+    } cases[] = {{"people.dbf", anyCase}, {"./sub/../PEOPLE.DBF", anyCase || target.isWasi()}};
+    for (const auto& [path, found] : cases) {
         SCOPED_TRACE(path);
         std::string listing = goldenListing();
         listing.replace(listing.find("PEOPLE.DBF"), 10, path);
@@ -391,8 +397,15 @@ TEST(EndToEnd, AReaderThatLeavesEarlyEndsItQuietly)
     ::close(pipeEnds[0]);
     const ProgramRun run = runKelvor({path}, {.outputPath = "/dev/fd/" + std::to_string(pipeEnds[1])});
     ::close(pipeEnds[1]);
-    EXPECT_EQ(run.signal, SIGPIPE);
-    EXPECT_EQ(run.errors, "");
+    if (targetUnderTest().isWasi()) {
+        // Node ignores SIGPIPE, so the program's write fails: that is
+        // reported, as any failed write is.
+        EXPECT_EQ(run.errors, "Kelvor v3.03 QVL Write Error!\n");
+        EXPECT_EQ(run.status, 1);
+    } else {
+        EXPECT_EQ(run.signal, SIGPIPE);
+        EXPECT_EQ(run.errors, "");
+    }
 }
 
 }  // namespace

@@ -68,9 +68,15 @@ TEST(Faults, AFileTheUserMayNotReadCannotBeOpened)
     ::chmod(directory.path().c_str(), 0755);
     const std::string path = directory.write("SECRET.DBF", twoFieldTable().terminator().bytes());
     ::chmod(path.c_str(), 0600);
-    // A copy beside the table, where the unprivileged user can reach it.
-    const std::string binary = directory.path() + "/kelvor";
-    std::filesystem::copy_file(target.program, binary);
+    // A copy beside the table, where the unprivileged user can reach it;
+    // a WASI program's runner with the module of its name.
+    std::filesystem::path original(target.program);
+    const std::string binary = directory.path() + "/" + original.filename().string();
+    std::filesystem::copy_file(original, binary);
+    if (target.isWasi()) {
+        std::filesystem::copy_file(original.replace_extension(".wasm"),
+                                   std::filesystem::path(binary).replace_extension(".wasm"));
+    }
 
     std::vector<std::string> command;
     if (::geteuid() == 0) {

@@ -103,6 +103,11 @@ bool Target::isDos() const
     return program.ends_with(".COM");
 }
 
+bool Target::isWasi() const
+{
+    return program.ends_with(".mjs");
+}
+
 std::string Target::written(const std::string& text) const
 {
     if (!isWindows() && !isDos()) {

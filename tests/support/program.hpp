@@ -47,6 +47,8 @@ struct Target {
     // 0x0D 0x0A, and which finds a name in any case.
     [[nodiscard]] bool isWindows() const;
     [[nodiscard]] bool isDos() const;
+    // A WASI program, run by node through the runner of its name (.mjs).
+    [[nodiscard]] bool isWasi() const;
     [[nodiscard]] bool runsDirectly() const { return runner.empty(); }
 
     // `text` as this build writes it, from the bytes a Linux build writes.
