@@ -11,6 +11,23 @@ const rootDescriptor = 3;
 const rightFdWrite = 1n << 6n;
 const openFlagsThatChange = 0b1101; // O_CREAT, O_EXCL, O_TRUNC
 
+// Each slice of the file costs about a millisecond, whatever its size, so
+// reads are served from a window of the file read ahead.
+const readAhead = 16 * 1024;
+
+// Up to `length` bytes of the open file at its position.
+function readAt(opened, length) {
+    const { file, position } = opened;
+    const end = Math.min(position + length, file.size);
+    let window = opened.window;
+    if (window === undefined || position < window.start || end > window.start + window.bytes.length) {
+        const windowEnd = Math.min(position + Math.max(length, readAhead), file.size);
+        window = { start: position, bytes: new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(position, windowEnd))) };
+        opened.window = window;
+    }
+    return window.bytes.subarray(position - window.start, end - window.start);
+}
+
 class ProcessExit {
     constructor(status) {
         this.status = status;
@@ -138,10 +155,8 @@ function runKelvor(module, file) {
                 return errno.badf;
             }
             let delivered = 0;
-            const reader = new FileReaderSync();
             for (const [buffer, length] of vectors(iovs, count)) {
-                const end = Math.min(opened.position + length, opened.file.size);
-                const piece = new Uint8Array(reader.readAsArrayBuffer(opened.file.slice(opened.position, end)));
+                const piece = readAt(opened, length);
                 bytes(buffer, piece.length).set(piece);
                 opened.position += piece.length;
                 delivered += piece.length;

@@ -136,7 +136,7 @@ test('a dropped file is listed like a picked one', async () => {
     await page.close();
 });
 
-test('a sparse table of 4 GiB is listed from its first blocks alone', async () => {
+test('a sparse table of 4 GiB is listed from its first 16 KiB alone', async () => {
     const path = join(scratch, 'HUGE.DBF');
     const descriptor = openSync(path, 'w');
     writeSync(descriptor, new Table().header({ records: 0xffffffff }).field('NAME', 'C', 20).terminator().bytes());
@@ -156,7 +156,8 @@ test('a sparse table of 4 GiB is listed from its first blocks alone', async () =
     const listed = await listThrough(page, 1, () => page.setInputFiles('input#table', path));
     assert.deepEqual(listed.output, native(path).output);
     assert.equal(listed.status, 0);
-    assert.ok((await worker.evaluate(() => self.furthestRead)) <= 3 * 32, 'read past the terminator');
+    // The worker reads ahead of the program, 16 KiB at a time.
+    assert.ok((await worker.evaluate(() => self.furthestRead)) <= 16 * 1024, 'read past the first blocks');
     await page.close();
     rmSync(path);
 });

@@ -1,0 +1,88 @@
+// Times the page, kelvor.html, in the system's headless Chromium: from the
+// moment a file is picked (the input's change event) to the listing shown
+// (#status updated), on a 6-field table, a 128-field table and a sparse table
+// of 4 GiB, against a whole run of the native program on the same file; and
+// the page's memory (the JavaScript heaps of the page and its worker).
+//   cmake --workflow --preset wasi && (cd web && npm ci) && node bench/web.mjs [RUNS]
+// KELVOR_PAGE and KELVOR_NATIVE name the page and the program (default: the
+// wasi and release-musl builds' own).
+import { spawnSync } from 'node:child_process';
+import { closeSync, ftruncateSync, mkdtempSync, openSync, rmSync, writeFileSync, writeSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+import { chromium } from '../web/node_modules/playwright-core/index.mjs';
+import { chromiumPath } from '../web/tests/chromium.mjs';
+import { Table } from '../web/tests/table.mjs';
+
+const root = new URL('..', import.meta.url).pathname;
+const pagePath = process.env.KELVOR_PAGE ?? join(root, 'build/wasi/kelvor.html');
+const nativeProgram = process.env.KELVOR_NATIVE ?? join(root, 'build/release-musl/kelvor');
+const runs = Number(process.argv[2] ?? 50);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const scratch = mkdtempSync(join(tmpdir(), 'kelvor-bench-'));
+const tables = {
+    '6 fields': new Table().header({}).field('NAME', 'C', 20).field('BIRTHDAY', 'D', 8).field('MARRIED', 'L', 1)
+        .field('NOTES', 'M', 10).field('SALARY', 'N', 9, 2).field('RATING', 'F', 4).terminator(),
+    '128 fields': new Table().header({}).fields(128).terminator(),
+};
+const paths = Object.fromEntries(Object.entries(tables).map(([what, table]) => {
+    const path = join(scratch, `${what.replace(' ', '')}.DBF`);
+    writeFileSync(path, table.bytes());
+    return [what, path];
+}));
+paths['4 GiB, sparse'] = join(scratch, 'HUGE.DBF');
+const huge = openSync(paths['4 GiB, sparse'], 'w');
+writeSync(huge, new Table().header({ records: 0xffffffff }).field('NAME', 'C', 20).terminator().bytes());
+ftruncateSync(huge, 4 * 1024 ** 3);
+closeSync(huge);
+
+const browser = await chromium.launch({
+    executablePath: chromiumPath(),
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+});
+const page = await browser.newPage();
+await page.goto(pathToFileURL(pagePath).href);
+const worker = page.workers()[0] ?? (await page.waitForEvent('worker'));
+// The page's own clock: picked at the change event, shown when #status changes.
+await page.evaluate(() => {
+    window.picked = 0;
+    window.times = [];
+    document.getElementById('table').addEventListener('change', () => (window.picked = performance.now()), { capture: true });
+    new MutationObserver(() => window.times.push(performance.now() - window.picked))
+        .observe(document.getElementById('status'), { attributes: true, attributeFilter: ['data-run'] });
+});
+const cdp = await page.context().newCDPSession(page);
+await cdp.send('Performance.enable');
+const heap = async () => {
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    const pageHeap = metrics.find((metric) => metric.name === 'JSHeapUsedSize').value;
+    const workerHeap = await worker.evaluate(() => performance.memory?.usedJSHeapSize ?? 0);
+    return (pageHeap + workerHeap) / 1024;
+};
+
+console.log(`kelvor.html in headless Chromium, ${new Date().toISOString().slice(0, 10)}, ${runs} listings a table`);
+console.log('table            page ms (median, picked to shown)   native ms (median, whole run)   heap KiB before / after');
+let run = 0;
+for (const [what, path] of Object.entries(paths)) {
+    const before = await heap();
+    await page.evaluate(() => (window.times = []));
+    for (let i = 0; i < runs; ++i) {
+        await page.setInputFiles('input#table', []);
+        await page.setInputFiles('input#table', path);
+        await page.waitForSelector(`#status[data-run="${++run}"]`);
+    }
+    const pageTimes = await page.evaluate(() => window.times);
+    const nativeTimes = Array.from({ length: runs }, () => {
+        const start = process.hrtime.bigint();
+        spawnSync(nativeProgram, [path], { stdio: 'ignore' });
+        return Number(process.hrtime.bigint() - start) / 1e6;
+    });
+    const after = await heap();
+    console.log(`${what.padEnd(16)} ${median(pageTimes).toFixed(2).padStart(10)}${median(nativeTimes).toFixed(2).padStart(36)}` +
+        `${before.toFixed(0).padStart(26)} / ${after.toFixed(0)}`);
+}
+await browser.close();
+rmSync(scratch, { recursive: true, force: true });
