@@ -10,13 +10,13 @@ import { spawnSync } from 'node:child_process';
 import { closeSync, ftruncateSync, mkdtempSync, openSync, rmSync, writeFileSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { chromium } from '../web/node_modules/playwright-core/index.mjs';
 import { chromiumPath } from '../web/tests/chromium.mjs';
 import { Table } from '../web/tests/table.mjs';
 
-const root = new URL('..', import.meta.url).pathname;
+const root = fileURLToPath(new URL('..', import.meta.url));
 const pagePath = process.env.KELVOR_PAGE ?? join(root, 'build/wasi/kelvor.html');
 const nativeProgram = process.env.KELVOR_NATIVE ?? join(root, 'build/release-musl/kelvor');
 const runs = Number(process.argv[2] ?? 50);

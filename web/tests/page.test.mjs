@@ -11,7 +11,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { chromium } from 'playwright-core';
 
@@ -20,7 +20,7 @@ import { Table } from './table.mjs';
 
 const pagePath = process.env.KELVOR_PAGE;
 const nativeProgram = process.env.KELVOR_NATIVE;
-const examples = join(dirname(new URL(import.meta.url).pathname), '..', '..', 'examples');
+const examples = fileURLToPath(new URL('../../examples', import.meta.url));
 
 // What the native program writes for `path`, run in the file's folder on its name.
 function native(path) {
