@@ -1,6 +1,6 @@
 # Builds the DOS program, KELVOR.COM, with Debian's g++-i686-linux-gnu: code
 # for real mode on a 386 or later, freestanding, linked at offset 0x100 by
-# cmake/dos.ld and written out as a flat image. -m16 keeps the compiler's
+# src/dos/dos.ld and written out as a flat image. -m16 keeps the compiler's
 # 32-bit code and has the assembler add an operand- or address-size prefix
 # where an instruction needs one in a 16-bit segment; string instructions
 # get none and so address through SI, DI and CX alone, which is right
@@ -23,4 +23,4 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # segment is code, data and stack at once, which the linker would warn of.
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics \
 -fno-pic -fno-stack-protector -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -no-pie -Wl,--gc-sections -Wl,--no-warn-rwx-segments -Wl,--build-id=none -Wl,-T,\"${CMAKE_CURRENT_LIST_DIR}/dos.ld\"")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -no-pie -Wl,--gc-sections -Wl,--no-warn-rwx-segments -Wl,--build-id=none -Wl,-T,\"${CMAKE_CURRENT_LIST_DIR}/../src/dos/dos.ld\"")

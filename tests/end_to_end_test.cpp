@@ -180,6 +180,8 @@ TEST(EndToEnd, DosCommandTailsNamesAndMemory)
         std::string tail;
         std::string output;
         int status;
+        // More of dosbox-run's options: the tail's length byte, ESP's upper half.
+        std::vector<std::string> options;
     } const cases[] = {
         {" \"PEOPLE.DBF\"", listing("PEOPLE.DBF"), 0},
         {" \"PEO\"PLE.DBF", listing("PEOPLE.DBF"), 0},
@@ -195,11 +197,23 @@ TEST(EndToEnd, DosCommandTailsNamesAndMemory)
         {" \xE5.DBF", listing("\xE5.DBF"), 0},
         // The longest tail DOS passes: 126 bytes, all of them the path.
         {" " + longPath, "Kelvor v3.03 QVL Error Opening " + longPath + "!\n", 1},
+        // The tail ends at its length or at the first 0x0D within it; a
+        // length byte beyond the tail's 127 bytes of room counts as 127.
+        {" PEOPLE.DBF\r JUNK", listing("PEOPLE.DBF"), 0},
+        {" PEOPLE.DBF", listing("PEOPLE.DBF"), 0, {"--length", "126"}},
+        {" PEOPLE.DBF\r\n", listing("PEOPLE.DBF"), 0, {"--length", "255"}},
+        {std::string(127, 'Y'), "Kelvor v3.03 QVL Error Opening " + std::string(127, 'Y') + "!\n", 1,
+         {"--length", "255"}},
+        {" PEOPLE", "Kelvor v3.03 QVL Error Opening PEO!\n", 1, {"--length", "4"}},
+        // A parent may leave ESP's upper half set: the program's stack is its own.
+        {" PEOPLE.DBF", listing("PEOPLE.DBF"), 0, {"--esp-high", "1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tail);
         std::vector<std::string> command = target.runner;
-        command.insert(command.end(), {"--tail", c.tail, target.program});
+        command.insert(command.end(), {"--tail", c.tail});
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        command.push_back(target.program);
         expectRun(runProgram(command, {.workingDirectory = directory.path()}), c.output, c.status);
     }
 

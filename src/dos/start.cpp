@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "dos_conventions.hpp"
+#include "conventions.hpp"
 
 namespace {
 

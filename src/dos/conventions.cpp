@@ -1,4 +1,4 @@
-#include "dos_conventions.hpp"
+#include "conventions.hpp"
 
 #include <array>
 
@@ -55,10 +55,15 @@ std::ptrdiff_t writeAsText(int handle, std::string_view bytes, RawWrite writeRaw
         if (count < 0) {
             return taken == 0 ? -1 : static_cast<std::ptrdiff_t>(taken);
         }
-        // A short count: the bytes whose translation went out whole.
+        // A short count: the bytes whose translation went out whole. Where it
+        // ends between the 0x0D and the 0x0A of a line end, the 0x0A goes
+        // out alone, so that the line end is not begun again.
         for (std::size_t out = 0; taken < end; ++taken) {
             out += bytes[taken] == '\n' ? 2U : 1U;
             if (out > static_cast<std::size_t>(count)) {
+                if (bytes[taken] == '\n' && out == static_cast<std::size_t>(count) + 1 && writeRaw(handle, "\n") == 1) {
+                    ++taken;
+                }
                 return static_cast<std::ptrdiff_t>(taken);
             }
         }
