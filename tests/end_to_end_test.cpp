@@ -218,7 +218,8 @@ TEST(EndToEnd, DosCommandTailsNamesAndMemory)
     }
 
     // Too little memory for the program and its stack: refused before it
-    // begins, on standard error, with status 255.
+    // begins, on standard error, with status 255 (dos.ABlockOfExactlyTheMemoryNeeded
+    // tries the boundary).
     std::vector<std::string> command = target.runner;
     command.insert(command.end(), {"--memory", "700", target.program, "PEOPLE.DBF"});
     const ProgramRun run = runProgram(command, {.workingDirectory = directory.path()});
