@@ -22,11 +22,8 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # Sections per function, so the link keeps only what is called. The one
 # segment is code, data and stack at once, which the linker would warn of.
 # -mno-80387: most 386 machines had no coprocessor, so an x87 instruction
-# is a build error. No frame may be larger than the stack's budget for one,
-# which the linker script states.
-file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../src/dos/dos.ld" kelvor_largest_frame REGEX "^kelvorLargestFrame = [0-9]+;$")
-string(REGEX MATCH "[0-9]+" kelvor_largest_frame "${kelvor_largest_frame}")
+# is a build error. (The largest frame is held to the linker script's
+# budget in CMakeLists.txt.)
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -mno-80387 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics \
--fno-pic -fno-stack-protector -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections \
--Werror=frame-larger-than=${kelvor_largest_frame}")
+-fno-pic -fno-stack-protector -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -no-pie -Wl,--gc-sections -Wl,--no-warn-rwx-segments -Wl,--build-id=none -Wl,-T,\"${CMAKE_CURRENT_LIST_DIR}/../src/dos/dos.ld\"")
