@@ -70,8 +70,8 @@ file (DBF) and prints its structure: the number of records, the date of the
 last update, each field's name, type, width and decimal places, and the
 record length. It never reads the data records and never changes the file.
 Its exit status (0, 1 or 255) tells scripts how the run ended, and its
-output is the same byte for byte on every system, so listings of many
-tables can be compared and kept.")
+output is the same bytes on every system but for the line ends (0x0D 0x0A
+on Windows and DOS), so listings of many tables can be compared and kept.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 # The packages install where the build was configured to (tools/check-package: /usr).
