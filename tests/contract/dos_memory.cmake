@@ -14,9 +14,10 @@ math(EXPR needed "0x${CMAKE_MATCH_1}")
 # What a program gets of the memory the launcher leaves it: less the copy
 # of the environment that DOS makes for it, and the blocks' headers.
 set(left 2000)
-execute_process(COMMAND "${RUNNER}" "${LAUNCHER}" --memory ${left} "${PROBE}" OUTPUT_VARIABLE given RESULT_VARIABLE result)
+execute_process(COMMAND "${RUNNER}" "${LAUNCHER}" --memory ${left} "${PROBE}" OUTPUT_VARIABLE given
+    ERROR_VARIABLE said RESULT_VARIABLE result)
 if(NOT result EQUAL 0 OR NOT given MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "the probe said: ${given} (status ${result})")
+    message(FATAL_ERROR "the probe wrote '${given}' and '${said}' (status ${result})")
 endif()
 math(EXPR overhead "${left} - ${given}")
 
@@ -37,7 +38,7 @@ string(HEX "Kelvor: not enough memory.\r\n" refusal)
 math(EXPR exact "${needed} + ${overhead}")
 run_with(${exact})
 if(NOT status EQUAL 0 OR NOT output STREQUAL golden OR NOT errors STREQUAL "")
-    message(FATAL_ERROR "with exactly the ${needed} paragraphs it needs: status ${status}, errors ${errors}\n${output}")
+    message(FATAL_ERROR "with exactly the ${needed} paragraphs it needs (${exact} left by the launcher): status ${status}, standard error (hex) ${errors}, standard output (hex) ${output}")
 endif()
 math(EXPR short "${exact} - 1")
 run_with(${short})
