@@ -2,7 +2,8 @@
 # -DMAINTAINER=… [-DFORMAT=debian|rpm -DRELEASE=…] -P news_to_changelog.cmake`.
 # Each "## VERSION (YYYY-MM-DD)" heading opens an entry and each "- " item
 # is one of its items. Debian's entry is signed with the maintainer and the
-# date at noon UTC; RPM's entry begins with them and VERSION-RELEASE.
+# date at noon UTC (the newest, on the day of SOURCE_DATE_EPOCH, at its
+# time); RPM's entry begins with them and VERSION-RELEASE.
 if(NOT FORMAT)
     set(FORMAT debian)
 endif()
@@ -13,6 +14,7 @@ set(inEntry OFF)
 foreach(line IN LISTS lines)
     if(line MATCHES "^## ([^ ]+) \\(([0-9]+)-([0-9]+)-([0-9]+)\\)$")
         set(version ${CMAKE_MATCH_1})
+        set(date "${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}")
         set(year ${CMAKE_MATCH_2})
         math(EXPR month "${CMAKE_MATCH_3}")
         math(EXPR day "${CMAKE_MATCH_4}")
@@ -39,7 +41,17 @@ foreach(line IN LISTS lines)
             string(APPEND changelog "* ${dayName} ${monthName} ${day} ${year} ${MAINTAINER} - ${version}-${RELEASE}\n")
         else()
             string(APPEND changelog "${signature}kelvor (${version}) unstable; urgency=medium\n\n")
-            set(signature "\n -- ${MAINTAINER}  ${dayName}, ${day} ${monthName} ${year} 12:00:00 +0000\n\n")
+            # An entry is signed at noon; the newest, where it is of the day
+            # of the release's time (SOURCE_DATE_EPOCH), at that time, so that
+            # it stays newer than an entry of the same day before it.
+            set(time "12:00:00")
+            if(NOT inEntry AND DEFINED ENV{SOURCE_DATE_EPOCH})
+                string(TIMESTAMP releaseDay "%Y-%m-%d" UTC)
+                if(releaseDay STREQUAL date)
+                    string(TIMESTAMP time "%H:%M:%S" UTC)
+                endif()
+            endif()
+            set(signature "\n -- ${MAINTAINER}  ${dayName}, ${day} ${monthName} ${year} ${time} +0000\n\n")
         endif()
         set(inEntry ON)
     elseif(NOT inEntry)
