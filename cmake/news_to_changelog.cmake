@@ -2,12 +2,19 @@
 # -DMAINTAINER=… [-DFORMAT=debian|rpm -DRELEASE=…] -P news_to_changelog.cmake`.
 # Each "## VERSION (YYYY-MM-DD)" heading opens an entry and each "- " item
 # is one of its items. Debian's entry is signed with the maintainer and the
-# date at noon UTC (the newest, on the day of SOURCE_DATE_EPOCH, at its
-# time); RPM's entry begins with them and VERSION-RELEASE.
+# date at noon UTC (a minute later for each older entry of the same day);
+# RPM's entry begins with them and VERSION-RELEASE.
 if(NOT FORMAT)
     set(FORMAT debian)
 endif()
 file(STRINGS "${NEWS}" lines)
+# The date of every entry, newest first.
+set(dates "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^## [^ ]+ \\(([0-9]+-[0-9]+-[0-9]+)\\)$")
+        list(APPEND dates ${CMAKE_MATCH_1})
+    endif()
+endforeach()
 set(changelog "")
 set(signature "")
 set(inEntry OFF)
@@ -41,16 +48,19 @@ foreach(line IN LISTS lines)
             string(APPEND changelog "* ${dayName} ${monthName} ${day} ${year} ${MAINTAINER} - ${version}-${RELEASE}\n")
         else()
             string(APPEND changelog "${signature}kelvor (${version}) unstable; urgency=medium\n\n")
-            # An entry is signed at noon; the newest, where it is of the day
-            # of the release's time (SOURCE_DATE_EPOCH), at that time, so that
-            # it stays newer than an entry of the same day before it.
-            set(time "12:00:00")
-            if(NOT inEntry AND DEFINED ENV{SOURCE_DATE_EPOCH})
-                string(TIMESTAMP releaseDay "%Y-%m-%d" UTC)
-                if(releaseDay STREQUAL date)
-                    string(TIMESTAMP time "%H:%M:%S" UTC)
+            # An entry is signed at noon, and a minute later for each older
+            # entry of the same day, so that each is newer than those before it.
+            list(POP_FRONT dates)
+            set(older 0)
+            foreach(other IN LISTS dates)
+                if(other STREQUAL date)
+                    math(EXPR older "${older} + 1")
                 endif()
+            endforeach()
+            if(older LESS 10)
+                set(older "0${older}")
             endif()
+            set(time "12:${older}:00")
             set(signature "\n -- ${MAINTAINER}  ${dayName}, ${day} ${monthName} ${year} ${time} +0000\n\n")
         endif()
         set(inEntry ON)
