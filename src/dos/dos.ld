@@ -4,18 +4,19 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* The stack holds the deepest chain of calls: the frame of runProcess, which
-   holds the 4 KiB output buffer, and the frames above and below it. No frame
-   may be larger than kelvorLargestFrame: cmake/i386-dos.cmake reads it from
-   here for -Werror=frame-larger-than. The other frames of the deepest chain
-   (main, run, writeFieldLine, print, writePieces, the stream, writeAsText,
-   the DOS write and int 21h) measured 1,488 bytes with -fstack-usage (GCC
-   12, -Os); kelvorOtherFrames allows for them, and the rest of the stack for
-   DOS and the interrupts that come while the program runs. The largest
-   frame is the contract program's main (4,784 bytes); the program's own is
-   runProcess's (4,256). */
+/* The stack holds the deepest chain of calls and, beside it, what DOS and
+   the interrupts that come while the program runs take of it
+   (kelvorRoomForDos). After each link, stack_depth.cmake adds up the frames
+   of the deepest chain from main, from the compiler's call graphs, and fails
+   the build where they leave less than that room; and no one frame may be
+   larger than kelvorLargestFrame (-Werror=frame-larger-than, which
+   CMakeLists.txt reads from here). Measured (GCC 12, -Os): runProcess's
+   frame, which holds the 4 KiB output buffer, 4,256 bytes; the deepest
+   chain of KELVOR.COM, through it, a field line and the stream down to the
+   int 21h call, 5,692 bytes; the contract program's, 5,852, through its
+   main, the largest frame (4,784). */
 kelvorLargestFrame = 4864;
-kelvorOtherFrames = 2K;
+kelvorRoomForDos = 1K;
 kelvorStackSize = 8K;
 
 SECTIONS
@@ -44,6 +45,6 @@ SECTIONS
     kelvorParagraphs = kelvorStackTop / 16;
     /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.got*) *(.dynamic) }
 }
-ASSERT(kelvorStackSize >= kelvorLargestFrame + kelvorOtherFrames + 1K, "the stack must hold the deepest chain of calls, and 1 KiB for DOS")
+ASSERT(kelvorStackSize >= kelvorLargestFrame + kelvorRoomForDos, "the stack must hold the largest frame and the room for DOS")
 ASSERT(kelvorInitArrayEnd == kelvorInitArrayStart, "a static constructor: the DOS start-up runs none")
 ASSERT(kelvorStackTop <= 0xFFF0, "the program and its stack must fit in one 64 KiB segment")
