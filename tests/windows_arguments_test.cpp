@@ -25,18 +25,10 @@ std::wstring units(std::initializer_list<unsigned> codeUnits)
     return text;
 }
 
-std::wstring repeated(const std::wstring& piece, std::size_t times)
+template <typename Text>
+Text repeated(const Text& piece, std::size_t times)
 {
-    std::wstring text;
-    for (std::size_t i = 0; i < times; ++i) {
-        text += piece;
-    }
-    return text;
-}
-
-std::string repeated(const std::string& piece, std::size_t times)
-{
-    std::string text;
+    Text text;
     for (std::size_t i = 0; i < times; ++i) {
         text += piece;
     }
@@ -63,8 +55,8 @@ TEST(Utf8Arguments, EachArgumentWholeInStorageOfExactlyItsSize)
         {"a low surrogate alone", {units({0xDC00}), units({0xDFFF, 0xD800})},
          {"\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"}},
         {"a long non-ASCII name", {repeated(units({0x414, 0x430, 0x43D, 0x456}), 31) + L".DBF"},
-         {repeated("\xD0\x94\xD0\xB0\xD0\xBD\xD1\x96", 31) + ".DBF"}},
-        {"many arguments, the longest last", {L"1", L"22", L"333", repeated(L"4", 300)},
+         {repeated(std::string("\xD0\x94\xD0\xB0\xD0\xBD\xD1\x96"), 31) + ".DBF"}},
+        {"many arguments, the longest last", {L"1", L"22", L"333", repeated(std::wstring(L"4"), 300)},
          {"1", "22", "333", std::string(300, '4')}},
         {"a hundred arguments", std::vector<std::wstring>(100, L"\x20AC"),
          std::vector<std::string>(100, "\xE2\x82\xAC")},

@@ -109,7 +109,7 @@ TEST(DosSystemCalls, ListsWholeToACookedConsoleToARawOneAndToAFile)
         EXPECT_EQ(runProcess(arguments, system), 0);
         EXPECT_EQ(std::string(where) == "file" ? dos.files["OUT.TXT"].bytes : dos.console, withLineEnds(listing));
         EXPECT_EQ(dos.consoleRaw, std::string(where) == "raw console");
-        EXPECT_TRUE(dos.handles.size() == 3) << "the table is closed";
+        EXPECT_EQ(dos.handles.size(), 3U) << "the table is closed";
     }
 }
 

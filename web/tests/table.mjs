@@ -17,7 +17,7 @@ export class Table {
     // decimal places).
     field(name, type, width, decimals) {
         const block = new Array(32).fill(0);
-        const nameBytes = [...new TextEncoder().encode(name)].length > name.length && /[^\x00-\xff]/.test(name)
+        const nameBytes = /[^\x00-\xff]/.test(name)
             ? [...new TextEncoder().encode(name)]
             : [...name].map((character) => character.charCodeAt(0));
         block.splice(0, Math.min(nameBytes.length, 11), ...nameBytes.slice(0, 11));
