@@ -36,8 +36,8 @@ OperatingSystem::OperatingSystem() noexcept
 
 int OperatingSystem::open(const char* path)
 {
-    // The path comes in UTF-8 (see main) and is opened by its wide name, so
-    // that a name outside the ANSI code page is found.
+    // The path comes in UTF-8 (see main_windows.cpp) and is opened by its
+    // wide name, so that a name outside the ANSI code page is found.
     const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
     auto* const name = static_cast<wchar_t*>(length > 0 ? std::malloc(sizeof(wchar_t) * static_cast<std::size_t>(length))
                                                         : nullptr);

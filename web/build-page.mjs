@@ -6,7 +6,9 @@ import { readFileSync, writeFileSync } from 'node:fs';
 const [template, page, worker, module, output] = process.argv.slice(2);
 const script = (path) => {
     const text = readFileSync(path, 'utf8');
-    if (text.includes('</script')) {
+    // The HTML parser ends a script element at "</script" in any case of
+    // letters, whatever follows it.
+    if (/<\/script/i.test(text)) {
         throw new Error(`${path} holds "</script", which would end its element`);
     }
     return text;

@@ -1,4 +1,4 @@
-// The C++ half of the DOS program's start (the entry is in dos_machine.cpp):
+// The C++ half of the DOS program's start (the entry is in entry.cpp):
 // the arguments from the command tail.
 
 #include <cstddef>

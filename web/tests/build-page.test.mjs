@@ -1,0 +1,53 @@
+// The page builder inlines the scripts as text, and refuses one that holds
+// what would end its script element early: "</script" in any case of
+// letters, followed by anything.
+//   node --test tests/build-page.test.mjs
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+const builder = fileURLToPath(new URL('../build-page.mjs', import.meta.url));
+const scratch = mkdtempSync(join(tmpdir(), 'kelvor-build-page-'));
+after(() => rmSync(scratch, { recursive: true, force: true }));
+
+// Builds a page from a template, a page script `page` and a worker `worker`.
+function build(page, worker = 'worker();') {
+    const files = {
+        'template.html': '<script id="worker" type="text/plain">@KELVOR_WORKER@</script>'
+            + '<script>const module = "@KELVOR_MODULE@";\n@KELVOR_PAGE@</script>\n',
+        'page.js': page,
+        'worker.js': worker,
+        'kelvor.wasm': Buffer.from([0x00, 0x61, 0x73, 0x6d]),
+    };
+    for (const [name, bytes] of Object.entries(files)) {
+        writeFileSync(join(scratch, name), bytes);
+    }
+    const output = join(scratch, 'kelvor.html');
+    rmSync(output, { force: true });
+    const run = spawnSync(process.execPath, [builder, ...['template.html', 'page.js', 'worker.js', 'kelvor.wasm']
+        .map((name) => join(scratch, name)), output], { encoding: 'utf8' });
+    return { status: run.status, errors: run.stderr, output };
+}
+
+test('a sound page is built with its parts in place', () => {
+    const built = build('show("<scr" + "ipt>");');
+    assert.equal(built.status, 0, built.errors);
+    assert.equal(readFileSync(built.output, 'utf8'),
+        '<script id="worker" type="text/plain">worker();</script>'
+        + '<script>const module = "AGFzbQ==";\nshow("<scr" + "ipt>");</script>\n');
+});
+
+test('a closing script tag in any case of letters, followed by anything, is refused', () => {
+    for (const tag of ['</script>', '</SCRIPT>', '</Script >', '</script\n>', '</scriptx', '</sCrIpT/']) {
+        for (const [page, worker] of [[`a = "${tag}";`, 'worker();'], ['page();', `b = '${tag}';`]]) {
+            const built = build(page, worker);
+            assert.notEqual(built.status, 0, `built with ${JSON.stringify(tag)}`);
+            assert.match(built.errors, /holds "<\/script", which would end its element/);
+            assert.throws(() => readFileSync(built.output), { code: 'ENOENT' });
+        }
+    }
+});
