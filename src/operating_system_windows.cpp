@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "system_calls.hpp"
+#include "windows_arguments.hpp"
 
 // The C runtime leaves wildcards in the arguments as typed: the path is
 // opened exactly as given, never matched against the directory.
@@ -36,15 +37,15 @@ OperatingSystem::OperatingSystem() noexcept
 
 int OperatingSystem::open(const char* path)
 {
-    // The path comes in UTF-8 (see main_windows.cpp) and is opened by its
-    // wide name, so that a name outside the ANSI code page is found.
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
-    auto* const name = static_cast<wchar_t*>(length > 0 ? std::malloc(sizeof(wchar_t) * static_cast<std::size_t>(length))
-                                                        : nullptr);
+    // The path comes in UTF-8, or carried with a surrogate of its own (see
+    // main_windows.cpp), and is opened by its wide name, so that a name
+    // outside the ANSI code page is found.
+    const std::size_t units = wideNameUnits(path);
+    auto* const name = static_cast<wchar_t*>(units > 0 ? std::malloc(sizeof(wchar_t) * units) : nullptr);
     if (name == nullptr) {
         return -1;
     }
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, name, length);
+    toWideName(path, {name, units});
     // Binary mode: a 0x1A byte or a 0x0D 0x0A pair in a record is data. A
     // directory cannot be opened as a file here: the open itself fails.
     const int descriptor = ::_wopen(name, _O_RDONLY | _O_BINARY);
