@@ -29,6 +29,13 @@ std::wstring units(std::initializer_list<unsigned> codeUnits)
     return text;
 }
 
+// Compared as numbers: valgrind takes the C library's wide comparison, which
+// reads whole words, for a read past a string's end.
+std::vector<unsigned> codeUnits(const std::wstring& text)
+{
+    return {text.begin(), text.end()};
+}
+
 template <typename Text>
 Text repeated(const Text& piece, std::size_t times)
 {
@@ -125,14 +132,14 @@ TEST(WideName, ComesBackFromTheNameCarriedAndFromTheNameShown)
             ASSERT_EQ(units, c.arguments[i].size() + 1) << "argument " << i;
             auto name = std::make_unique<wchar_t[]>(units);
             toWideName(carried.c_str(), {name.get(), units});
-            EXPECT_EQ(std::wstring(name.get(), units - 1), c.arguments[i]) << "argument " << i;
+            EXPECT_EQ(codeUnits(std::wstring(name.get(), units - 1)), codeUnits(c.arguments[i])) << "argument " << i;
             EXPECT_EQ(name[units - 1], L'\0');
         }
     }
     const char* const shown = "A\xEF\xBF\xBD";
     auto name = std::make_unique<wchar_t[]>(wideNameUnits(shown));
     toWideName(shown, {name.get(), 3});
-    EXPECT_EQ(std::wstring(name.get()), units({0x41, 0xFFFD}));
+    EXPECT_EQ(codeUnits(name.get()), (std::vector<unsigned>{0x41, 0xFFFD}));
 }
 
 TEST(WideName, RefusesBytesThatAreNoName)

@@ -2,6 +2,7 @@
 
 #include "table_bytes.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,10 +13,12 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 #include <thread>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,41 +28,77 @@ using tools::writeFile;
 
 extern "C" char** environ;
 
+namespace {
+
+// The file `program` names: itself where it holds a slash, else the first
+// of that name on PATH. Looked up before the fork, where the child may call
+// only what is safe after a fork in a process with threads.
+std::string programFile(const std::string& program)
+{
+    if (program.find('/') != std::string::npos) {
+        return program;
+    }
+    const char* path = std::getenv("PATH");
+    std::istringstream directories(path != nullptr ? path : "");
+    for (std::string directory; std::getline(directories, directory, ':');) {
+        const std::string file = (directory.empty() ? "." : directory) + "/" + program;
+        if (::access(file.c_str(), X_OK) == 0) {
+            return file;
+        }
+    }
+    throw std::runtime_error("cannot find " + program + " on PATH");
+}
+
+// In the child: its own process group, its standard streams, its folder and
+// its limits, then the program. Any failure ends the child with status 127.
+[[noreturn]] void startChild(const std::string& file, char* const argv[], const ProgramOptions& options,
+                             const std::string& outputPath, const std::string& errorsPath)
+{
+    ::setpgid(0, 0);
+    const int input = options.inputClosed ? -1 : ::open("/dev/null", O_RDONLY);
+    const int output = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool streams = (options.inputClosed ? ::close(0) >= 0 || errno == EBADF : ::dup2(input, 0) == 0) &&
+                         output >= 0 && ::dup2(output, 1) == 1 && errors >= 0 && ::dup2(errors, 2) == 2;
+    const rlimit fileSize{.rlim_cur = outputLimitBytes, .rlim_max = outputLimitBytes};
+    const rlimit noCore{.rlim_cur = 0, .rlim_max = 0};
+    if (!streams || ::chdir(options.workingDirectory.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &fileSize) != 0 ||
+        ::setrlimit(RLIMIT_CORE, &noCore) != 0) {
+        ::_exit(127);
+    }
+    for (const int descriptor : {input, output, errors}) {
+        if (descriptor > 2) {
+            ::close(descriptor);
+        }
+    }
+    ::execve(file.c_str(), argv, environ);
+    ::_exit(127);
+}
+
+}  // namespace
+
 ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOptions& options)
 {
     const ScratchDirectory capture;
     const std::string outputPath = options.outputPath.empty() ? capture.path() + "/stdout" : options.outputPath;
     const std::string errorsPath = capture.path() + "/stderr";
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (options.inputClosed) {
-        posix_spawn_file_actions_addclose(&actions, 0);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    }
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
-
+    const std::string file = programFile(command.at(0));
     std::vector<char*> argv;
     for (const std::string& word : command) {
         argv.push_back(const_cast<char*>(word.c_str()));
     }
     argv.push_back(nullptr);
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) {
+    const pid_t child = ::fork();
+    if (child < 0) {
         throw std::runtime_error("cannot start " + command[0]);
     }
+    if (child == 0) {
+        startChild(file, argv.data(), options, outputPath, errorsPath);
+    }
+    // Set here too, so that the group is there before a kill is sent to it.
+    ::setpgid(child, child);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.secondsAllowed);
     int waitStatus = 0;
     for (;;) {
@@ -91,21 +130,6 @@ ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOpti
         result.signal = WTERMSIG(waitStatus);
     }
     return result;
-}
-
-bool Target::isWindows() const
-{
-    return program.ends_with(".exe");
-}
-
-bool Target::isDos() const
-{
-    return program.ends_with(".COM");
-}
-
-bool Target::isWasi() const
-{
-    return program.ends_with(".mjs");
 }
 
 std::string Target::written(const std::string& text) const
@@ -163,12 +187,40 @@ std::vector<std::string> splitWords(const std::string& text)
     return words;
 }
 
+namespace {
+
+BuildKind givenKind = BuildKind::posix;
+
+}  // namespace
+
+bool takeTargetArguments(int argc, char** argv)
+{
+    const std::pair<std::string_view, BuildKind> kinds[] = {{"posix", BuildKind::posix},
+                                                            {"windows", BuildKind::windows},
+                                                            {"dos", BuildKind::dos},
+                                                            {"wasi", BuildKind::wasi}};
+    constexpr std::string_view kindOption = "--kelvor-kind=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        const auto kind = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& named) {
+            return argument.starts_with(kindOption) && argument.substr(kindOption.size()) == named.first;
+        });
+        if (kind == std::end(kinds)) {
+            std::fprintf(stderr, "not understood: %s (the cases take --kelvor-kind=posix|windows|dos|wasi)\n", argv[i]);
+            return false;
+        }
+        givenKind = kind->second;
+    }
+    return true;
+}
+
 const Target& targetUnderTest()
 {
     static const Target target = [] {
         Target parsed;
         const char* closeFails = std::getenv("KELVOR_CLOSE_FAILS");
         parsed.closeFailsProgram = closeFails != nullptr ? closeFails : "";
+        parsed.kind = givenKind;
         const char* setting = std::getenv("KELVOR_COMMAND");
         if (setting == nullptr || *setting == '\0') {
             parsed.program = KELVOR_BUILT_BINARY;

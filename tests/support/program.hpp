@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,29 +27,41 @@ struct ProgramOptions {
     int secondsAllowed = 60;
 };
 
-// Runs `command` (its first word the program) in a process group of its own.
+// No file that a program writes, its standard output and standard error
+// included, may grow beyond this: a runaway ends at once (SIGXFSZ) instead
+// of filling the disk. The largest output of any case is some 150 KB.
+inline constexpr std::size_t outputLimitBytes = 16 * 1024 * 1024;
+
+// Runs `command` (its first word the program, found on PATH where it names
+// no folder) in a process group of its own, within the limit above.
 [[nodiscard]] ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOptions& options = {});
 
 // Splits `text` into words: blanks separate them, double quotes group, so
 // that a word may hold a space ("/with space/kelvor"). Empty: no word.
 [[nodiscard]] std::vector<std::string> splitWords(const std::string& text);
 
+// What a build's program is written for, which its cases take into
+// account: the line ends of its text streams, how it finds a name.
+enum class BuildKind { posix, windows, dos, wasi };
+
 // The build of kelvor under test, from KELVOR_COMMAND: the words that run it
 // (see splitWords), a runner's first (valgrind, wine, qemu-user) and the
-// program last. Unset, it is the program built here, run directly.
-// KELVOR_CLOSE_FAILS names the same build's program with a close that fails
-// (tests/contract), if there is one.
+// program last. Unset, it is the program built here, run directly. Its
+// kind is the cases' argument --kelvor-kind=posix|windows|dos|wasi (posix
+// when none is given). KELVOR_CLOSE_FAILS names the same build's program
+// with a close that fails (tests/contract), if there is one.
 struct Target {
     std::vector<std::string> runner;
     std::string program;
     std::string closeFailsProgram;
+    BuildKind kind = BuildKind::posix;
 
     // A Windows or a DOS program, whose text streams write each 0x0A as
     // 0x0D 0x0A, and which finds a name in any case.
-    [[nodiscard]] bool isWindows() const;
-    [[nodiscard]] bool isDos() const;
-    // A WASI program, run by node through the runner of its name (.mjs).
-    [[nodiscard]] bool isWasi() const;
+    [[nodiscard]] bool isWindows() const { return kind == BuildKind::windows; }
+    [[nodiscard]] bool isDos() const { return kind == BuildKind::dos; }
+    // A WASI program, run by node through its runner.
+    [[nodiscard]] bool isWasi() const { return kind == BuildKind::wasi; }
     [[nodiscard]] bool runsDirectly() const { return runner.empty(); }
 
     // `text` as this build writes it, from the bytes a Linux build writes.
@@ -61,6 +74,10 @@ struct Target {
 };
 
 [[nodiscard]] const Target& targetUnderTest();
+
+// Takes the build's kind from the arguments that GoogleTest left; false,
+// with a message on standard error, where one of them is not understood.
+[[nodiscard]] bool takeTargetArguments(int argc, char** argv);
 
 // Whether `program` is found on PATH.
 [[nodiscard]] bool onPath(const std::string& program);

@@ -1,0 +1,66 @@
+// The harness that runs every build's program: its limits and its reading
+// of the build it is given.
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/program.hpp"
+
+namespace kelvor::test {
+namespace {
+
+// A program whose output runs away ends at the limit, by SIGXFSZ, having
+// written no more than the limit to any file: standard output, standard
+// error or another.
+TEST(Harness, ARunawayProgramEndsAtTheLimitOfWhatItMayWrite)
+{
+    const ScratchDirectory directory;
+    struct Case {
+        const char* what;
+        std::string script;
+    } const cases[] = {
+        {"standard output", "exec cat /dev/zero"},
+        {"standard error", "exec cat /dev/zero >&2"},
+        {"a file of its own", "exec cat /dev/zero >runaway"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run =
+            runProgram({"sh", "-c", c.script}, {.workingDirectory = directory.path(), .secondsAllowed = 60});
+        EXPECT_EQ(run.signal, SIGXFSZ);
+        EXPECT_LE(run.output.size() + run.errors.size(), outputLimitBytes);
+    }
+    EXPECT_EQ(std::filesystem::file_size(directory.path() + "/runaway"), outputLimitBytes);
+}
+
+TEST(Harness, StartsAProgramFromPathInItsFolderWithItsStreams)
+{
+    const ScratchDirectory directory;
+    const ProgramRun run = runProgram({"sh", "-c", "pwd; echo said >&2; cat; exit 3"},
+                                      {.workingDirectory = directory.path()});
+    EXPECT_EQ(run.output, std::filesystem::canonical(directory.path()).string() + "\n");
+    EXPECT_EQ(run.errors, "said\n");
+    EXPECT_EQ(run.status, 3);
+    const ProgramRun closed = runProgram({"sh", "-c", "cat <&0 || echo closed"}, {.inputClosed = true});
+    EXPECT_NE(closed.errors, "");
+    EXPECT_THROW(static_cast<void>(runProgram({"no-such-program-of-kelvor"})), std::runtime_error);
+}
+
+TEST(Harness, TakesTheBuildsKindAndRefusesAnyOtherArgument)
+{
+    std::string kind = "--kelvor-kind=dos";
+    std::vector<char*> arguments{kind.data(), kind.data()};
+    EXPECT_TRUE(takeTargetArguments(2, arguments.data()));
+    for (std::string other : {"--kelvor-kind=beos", "--kelvor-kind=", "--kind=dos", "dos"}) {
+        SCOPED_TRACE(other);
+        arguments[1] = other.data();
+        EXPECT_FALSE(takeTargetArguments(2, arguments.data()));
+    }
+}
+
+}  // namespace
+}  // namespace kelvor::test
