@@ -44,6 +44,22 @@ void setDeviceInformation(int handle, std::uint16_t information)
     callDos(registers);
 }
 
+// int 21h, AX = 3300h: whether DOS checks for a ^C at every call (BREAK
+// ON), in DL.
+bool breakChecking()
+{
+    Registers registers{.ax = 0x3300};
+    callDos(registers);
+    return (registers.dx & 0xFFU) != 0;
+}
+
+// int 21h, AX = 3301h: sets that check, DL = 1 on, 0 off.
+void setBreakChecking(bool on)
+{
+    Registers registers{.ax = 0x3301, .dx = static_cast<std::uint16_t>(on ? 1 : 0)};
+    callDos(registers);
+}
+
 // int 21h, AH = 40h: writes CX bytes from DS:DX to handle BX; AX is the
 // count written.
 std::ptrdiff_t writeRequest(int handle, std::string_view bytes)
@@ -57,6 +73,11 @@ std::ptrdiff_t writeRequest(int handle, std::string_view bytes)
 // the end of what it is given and writes nothing after it, so there the
 // bytes before a 0x1A go in one request (a short count: the stream asks
 // again), and the 0x1A alone, with the device in raw mode just for it.
+// A ^C taken in that window would end the program through int 23h with the
+// device left raw, so BREAK is off for it: DOS then checks for a ^C only at
+// a console's cooked reads and writes, and a ^C pressed in the window is
+// taken at the next of them, with the device as it was. (A handler of int
+// 23h of our own for the window would drop that ^C.)
 std::ptrdiff_t writeHandle(int handle, std::string_view bytes)
 {
     // A write of no bytes would cut a file short at its position.
@@ -74,9 +95,12 @@ std::ptrdiff_t writeHandle(int handle, std::string_view bytes)
     if (endOfFile > 0) {
         return writeRequest(handle, {bytes.data(), endOfFile});
     }
+    const bool breakWasOn = breakChecking();
+    setBreakChecking(false);
     setDeviceInformation(handle, *information | rawMode);
     const std::ptrdiff_t count = writeRequest(handle, {bytes.data(), 1});
     setDeviceInformation(handle, *information);
+    setBreakChecking(breakWasOn);
     return count;
 }
 

@@ -127,11 +127,14 @@ void deviceInformation(test::DosModel& model, const test::DosModel::Handle& hand
 {
     switch (handle.kind) {
     case test::DosModel::Handle::Kind::console:
-        // A character device, the standard input and output, raw or cooked.
-        registers.dx = static_cast<std::uint16_t>(0x80U | 0x03U | (model.consoleRaw ? 0x20U : 0U));
+        // A character device, the standard input and output, raw or cooked;
+        // in DH its driver's attributes (bit 15 of the word: a character
+        // device), as MS-DOS reports the console: 80D3h.
+        registers.dx = static_cast<std::uint16_t>(0x8000U | 0xD3U | (model.consoleRaw ? 0x20U : 0U));
         break;
     case test::DosModel::Handle::Kind::nul:
-        registers.dx = 0x84;
+        // The null device, and its driver's attributes: 8084h.
+        registers.dx = 0x8084;
         break;
     case test::DosModel::Handle::Kind::file:
         // A disk file on drive C: (2).
@@ -150,6 +153,36 @@ void setDeviceInformation(test::DosModel& model, const test::DosModel::Handle& h
     }
 }
 
+bool isCookedConsole(const test::DosModel& model, std::uint16_t handle)
+{
+    const auto found = model.handles.find(handle);
+    return found != model.handles.end() && found->second.kind == test::DosModel::Handle::Kind::console &&
+           !model.consoleRaw;
+}
+
+// A ^C pressed and not yet taken is taken at a call that checks for it.
+void checkForControlC(test::DosModel& model, const Registers& registers)
+{
+    const std::uint16_t function = registers.ax >> 8U;
+    const bool consoleInputOrOutput = (function == 0x3F || function == 0x40) && isCookedConsole(model, registers.bx);
+    if (model.controlCPending && function != 0x33 && (model.breakOn || consoleInputOrOutput)) {
+        model.ended = test::DosModel::Ending{.consoleRaw = model.consoleRaw, .breakOn = model.breakOn};
+        model.controlCPending = false;
+    }
+}
+
+void breakState(test::DosModel& model, Registers& registers)
+{
+    if (registers.ax == 0x3300) {
+        registers.dx = static_cast<std::uint16_t>((registers.dx & 0xFF00U) | (model.breakOn ? 1U : 0U));
+    } else if (registers.ax == 0x3301 && (registers.dx & 0xFFU) <= 1) {
+        model.breakOn = (registers.dx & 0xFFU) == 1;
+    } else {
+        ADD_FAILURE() << "BREAK call " << hex(registers.ax) << " with DL " << hex(registers.dx) << " is not modelled";
+        fail(registers, invalidFunction);
+    }
+}
+
 }  // namespace
 
 void callDos(Registers& registers)
@@ -161,9 +194,20 @@ void callDos(Registers& registers)
     test::DosModel& model = *current;
     model.calls.push_back(hex(registers.ax) + " " + hex(registers.bx) + " " + hex(registers.cx));
     registers.carry = false;
+    if (model.controlCBeforeCall == model.calls.size() - 1) {
+        model.controlCPending = true;
+    }
+    checkForControlC(model, registers);
     const std::uint16_t function = registers.ax >> 8U;
+    const bool takesAl = function == 0x33 || function == 0x44;
+    if (model.failingCall == (takesAl ? registers.ax : registers.ax & 0xFF00U)) {
+        return fail(registers, model.failingError);
+    }
     if (function == 0x3D) {
         return open(model, registers);
+    }
+    if (function == 0x33) {
+        return breakState(model, registers);
     }
     const auto handle = model.handles.find(registers.bx);
     if (handle == model.handles.end()) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,119 @@ TEST(DosSystemCalls, ShortWritesAndAFullDisk)
         EXPECT_EQ(runProcess(arguments, system), 1);
         EXPECT_EQ(dos.files["OUT.TXT"].bytes.size(), room);
         EXPECT_EQ(dos.console, "Kelvor v3.03 QVL Write Error!\r\n");
+    }
+}
+
+// Every call that DOS may refuse, refused: the seam reports each as its
+// contract says, and a run over it ends as the run says.
+TEST(DosSystemCalls, EachCallsFailureIsReported)
+{
+    const std::string table = asText(peopleStructure().bytes());
+    kelvor::test::FakeSystem fake{peopleStructure().bytes()};
+    static_cast<void>(runProcess(std::array<const char*, 1>{"PEOPLE.DBF"}, fake));
+    const std::string listing = withLineEnds(fake.output);
+    // The messages go to standard output, as the listing does; only a
+    // failed write to it is reported on standard error, the console here.
+    struct Case {
+        const char* what;
+        std::uint16_t call;
+        std::uint16_t error;
+        int status;
+        std::string output;
+        std::string console;
+    } const cases[] = {
+        {"open: too many open files", 0x3D00, 4, 1, "Kelvor v3.03 QVL Error Opening PEOPLE.DBF!\r\n", ""},
+        {"read: access denied", 0x3F00, 5, 1, "Kelvor v3.03 QVL Read Error!\r\n", ""},
+        // Standard error fails too: nothing is shown, but the status.
+        {"write: access denied", 0x4000, 5, 1, "", ""},
+        {"close: invalid handle", 0x3E00, 6, 255, listing, ""},
+        {"device information: invalid handle", 0x4400, 6, 0, listing, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DosModel dos;
+        dos.files["PEOPLE.DBF"] = {.bytes = table};
+        dos.redirect(standardOutput, "OUT.TXT");
+        dos.failingCall = c.call;
+        dos.failingError = c.error;
+        OperatingSystem system;
+        const std::array<const char*, 1> arguments{"PEOPLE.DBF"};
+        EXPECT_EQ(runProcess(arguments, system), c.status);
+        EXPECT_EQ(dos.files["OUT.TXT"].bytes, c.output);
+        EXPECT_EQ(dos.console, c.console);
+    }
+    {
+        SCOPED_TRACE("each call of the seam alone");
+        DosModel dos;
+        dos.files["T.DBF"] = {.bytes = "t"};
+        OperatingSystem system;
+        const int handle = system.open("T.DBF");
+        std::array<std::uint8_t, 4> block{};
+        EXPECT_EQ(system.read(handle, block), 1);
+        for (const std::uint16_t call : std::initializer_list<std::uint16_t>{0x3D00, 0x3F00, 0x4000, 0x4400, 0x3E00}) {
+            dos.failingCall = call;
+            dos.failingError = 5;
+            EXPECT_EQ(system.open("T.DBF"), call == 0x3D00 ? -1 : handle + 1) << std::hex << call;
+            if (call != 0x3D00) {
+                EXPECT_EQ(system.close(handle + 1), call == 0x3E00 ? -1 : 0);
+            }
+            EXPECT_EQ(system.read(handle, block), call == 0x3F00 ? callFailed : 0) << std::hex << call;
+            EXPECT_EQ(system.write(standardOutput, "x"), call == 0x4000 ? callFailed : 1) << std::hex << call;
+            EXPECT_EQ(system.kind(handle), call == 0x4400 ? FileKind::other : FileKind::regular) << std::hex << call;
+        }
+    }
+}
+
+// A console whose driver refuses raw mode cannot show the 0x1A: the listing
+// stops before it and the run says that its output was not written.
+TEST(DosSystemCalls, AConsoleThatRefusesRawModeIsAFailedWrite)
+{
+    const std::vector<std::uint8_t> bytes =
+        tools::TableBytes().header(91, 7, 15, 1, 53).field("AB\x1A" "C", 'C', 20).terminator().bytes();
+    DosModel dos;
+    dos.files["T.DBF"] = {.bytes = asText(bytes)};
+    dos.failingCall = 0x4401;
+    dos.failingError = 1;
+    OperatingSystem system;
+    const std::array<const char*, 1> arguments{"T.DBF"};
+    EXPECT_EQ(runProcess(arguments, system), 1);
+    EXPECT_TRUE(dos.console.ends_with("    1  AB" "Kelvor v3.03 QVL Write Error!\r\n")) << dos.console;
+    EXPECT_FALSE(dos.consoleRaw);
+}
+
+// A ^C pressed at any moment of a run to a cooked console that shows a 0x1A
+// (in raw mode, alone) ends the program, if it does, with the console in
+// cooked mode and BREAK as they were before the run: none is taken while
+// the console is raw.
+TEST(DosSystemCalls, AControlCAtAnyMomentLeavesTheConsoleAsItWas)
+{
+    const std::vector<std::uint8_t> bytes =
+        tools::TableBytes().header(91, 7, 15, 1, 53).field("AB\x1A" "C", 'C', 20).field("\x1A", 0x1A, 1).terminator().bytes();
+    for (const bool breakOn : {true, false}) {
+        std::size_t calls = 0;
+        std::size_t endings = 0;
+        for (std::size_t pressed = 0; pressed == 0 || pressed < calls; ++pressed) {
+            SCOPED_TRACE((breakOn ? "BREAK ON, ^C before call " : "BREAK OFF, ^C before call ") +
+                         std::to_string(pressed));
+            DosModel dos;
+            dos.files["T.DBF"] = {.bytes = asText(bytes), .readOnly = true};
+            dos.breakOn = breakOn;
+            dos.controlCBeforeCall = pressed;
+            OperatingSystem system;
+            const std::array<const char*, 1> arguments{"T.DBF"};
+            EXPECT_EQ(runProcess(arguments, system), 0);
+            calls = dos.calls.size();
+            if (dos.ended) {
+                ++endings;
+                EXPECT_FALSE(dos.ended->consoleRaw);
+                EXPECT_EQ(dos.ended->breakOn, breakOn);
+            }
+            EXPECT_FALSE(dos.consoleRaw);
+            EXPECT_EQ(dos.breakOn, breakOn);
+        }
+        // A ^C is taken wherever the program asks DOS for anything while it
+        // checks, so most moments end the program.
+        EXPECT_GT(endings, calls / 2);
     }
 }
 
