@@ -4,17 +4,26 @@
 # must leave the stack the room for DOS that dos.ld states. The indirect
 # calls are of two kinds: through the seam, which may reach any of
 # OperatingSystem's functions, and the text stream's (writeAsText) through
-# the pointer to the DOS write it is given, writeHandle.
-#   cmake -DOWN=program's-objects -DCORE=core's-objects -DLAYOUT=dos.ld -DPROGRAM=name -P stack_depth.cmake
+# the pointer to the DOS write it is given, writeHandle. A frame that the
+# compiler cannot bound (a variable-length array, alloca) is refused, and so
+# is a callee with no call graph of its own (a function in assembly, say),
+# unless FRAMES lists it, one a line: its name, its frame in bytes, and why.
+# A complete-object constructor or destructor that GCC emits as an alias of
+# the base-object one (C1 and C2, D1 and D2) is that one.
+#   cmake -DOWN=program's-objects -DCORE=core's-objects -DLAYOUT=dos.ld -DPROGRAM=name
+#         [-DFRAMES=file] -P stack_depth.cmake
 cmake_minimum_required(VERSION 3.20)
 foreach(directory IN ITEMS "${OWN}" "${CORE}")
     file(GLOB_RECURSE files "${directory}/*.ci")
     foreach(file IN LISTS files)
         file(STRINGS "${file}" lines)
         foreach(line IN LISTS lines)
-            if(line MATCHES "^node: { title: \"([^\"]+)\" label: \"([^\\]*)\\\\n.*\\\\n([0-9]+) bytes")
+            if(line MATCHES "^node: { title: \"([^\"]+)\" label: \"([^\\]*)\\\\n.*\\\\n([0-9]+) bytes \\(([a-z,]+)\\)")
                 set(name ${CMAKE_MATCH_1})
                 set(frame_${name} ${CMAKE_MATCH_3})
+                if(CMAKE_MATCH_4 STREQUAL "dynamic")
+                    set(unbounded_${name} TRUE)
+                endif()
                 # Shown by its name: the word before its parameters.
                 set(shown_${name} ${name})
                 if(CMAKE_MATCH_2 MATCHES "([A-Za-z0-9_:~]+)\\(")
@@ -38,6 +47,16 @@ foreach(directory IN ITEMS "${OWN}" "${CORE}")
 endforeach()
 set(frame___indirect_call 0)
 set(frame___raw_write 0)
+if(DEFINED FRAMES)
+    file(STRINGS "${FRAMES}" listed REGEX "^[^#]")
+    foreach(line IN LISTS listed)
+        if(NOT line MATCHES "^([A-Za-z0-9_.$]+) ([0-9]+) (.+)$")
+            message(FATAL_ERROR "${PROGRAM}: ${FRAMES}: not a name, a frame in bytes and a reason: ${line}")
+        endif()
+        set(frame_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+        set(shown_${CMAKE_MATCH_1} ${CMAKE_MATCH_1})
+    endforeach()
+endif()
 if(NOT DEFINED frame_main)
     message(FATAL_ERROR "${PROGRAM}: no call graph of main in ${OWN}")
 endif()
@@ -50,6 +69,9 @@ function(deepest function)
     if(function IN_LIST visiting)
         message(FATAL_ERROR "${PROGRAM}: ${function} calls itself: its depth has no bound")
     endif()
+    if(unbounded_${function})
+        message(FATAL_ERROR "${PROGRAM}: ${shown_${function}} has a frame of no bound (dynamic): its depth cannot be told")
+    endif()
     list(APPEND visiting ${function})
     set(visiting ${visiting} PARENT_SCOPE)
     set(below 0)
@@ -58,12 +80,17 @@ function(deepest function)
         set(callees ${calls_${function}})
         list(REMOVE_DUPLICATES callees)
         foreach(callee IN LISTS callees)
-            if(DEFINED frame_${callee})
-                deepest(${callee})
-                if(depth_${callee} GREATER below)
-                    set(below ${depth_${callee}})
-                    set(chain ${chain_${callee}})
-                endif()
+            if(NOT DEFINED frame_${callee} AND callee MATCHES "^(.*[CD])1(E.*)$")
+                set(callee ${CMAKE_MATCH_1}2${CMAKE_MATCH_2})
+            endif()
+            if(NOT DEFINED frame_${callee})
+                message(FATAL_ERROR "${PROGRAM}: ${shown_${function}} calls ${callee}, which has no call graph: "
+                    "name it in the list of frames with its size and a reason")
+            endif()
+            deepest(${callee})
+            if(depth_${callee} GREATER below)
+                set(below ${depth_${callee}})
+                set(chain ${chain_${callee}})
             endif()
         endforeach()
     endif()
