@@ -1,15 +1,13 @@
 # The DOS program's memory check at its boundary: given a block of exactly
-# the paragraphs it needs (kelvorParagraphs, from the linked program), it
-# lists; given one paragraph less, it refuses before it begins.
+# the paragraphs it needs (worked out from its linked sections, not from
+# the program's own statement of it), it lists; given one paragraph less,
+# it refuses before it begins.
 # cmake -DRUNNER=dosbox-run -DLAUNCHER=LAUNCH.COM -DPROBE=PROBE.COM -DPROGRAM=KELVOR.COM
-#       -DLINKED=kelvor -DGOLDEN=PEOPLE.txt -DNM=nm -DSCRATCH=folder -P dos_memory.cmake
+#       -DLINKED=kelvor -DLAYOUT=dos.ld -DGOLDEN=PEOPLE.txt -DOBJDUMP=objdump -DSCRATCH=folder
+#       -P dos_memory.cmake
 # in the sample's folder.
-execute_process(COMMAND "${NM}" "${LINKED}" OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
-string(REGEX MATCH "([0-9a-f]+) A kelvorParagraphs" found "${symbols}")
-if(NOT result EQUAL 0 OR NOT found)
-    message(FATAL_ERROR "no kelvorParagraphs in ${LINKED}")
-endif()
-math(EXPR needed "0x${CMAKE_MATCH_1}")
+include(${CMAKE_CURRENT_LIST_DIR}/dos_sections.cmake)
+kelvor_paragraphs_from_sections("${OBJDUMP}" "${LINKED}" "${LAYOUT}" needed)
 
 # What a program gets of the memory the launcher leaves it: less the copy
 # of the environment that DOS makes for it, and the blocks' headers.
