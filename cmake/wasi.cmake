@@ -10,7 +10,7 @@ set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_SYSROOT /usr)
 set(KELVOR_WASI ON)
-# Main's output buffer is on the stack: a stack of 256 KiB, put below the
-# data so that an overflow traps instead of overwriting the C library's data.
-# No names or debug sections in the module: they are most of its size.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-z,stack-size=262144 -Wl,--stack-first -Wl,--strip-all")
+# Main's output buffer is on the stack: a stack of 256 KiB, which the
+# project puts below the data (the link's options are set on its targets,
+# and each module's layout is checked after its link).
+set(KELVOR_WASI_STACK_BYTES 262144)
