@@ -19,6 +19,7 @@
 namespace kelvor::test {
 namespace {
 
+using tools::peopleStructure;
 using tools::TableBytes;
 
 const std::string head = "Number of data records : 3\n"
@@ -259,6 +260,62 @@ TEST(Faults, ReadsOneRequestPerRecordThroughTheWindowsRuntime)
         const std::vector<TracedCall> opens = parseTrace(run.errors, tableOpen);
         ASSERT_EQ(opens.size(), 1U);
         EXPECT_EQ(opens[0].arguments, "80000000");
+    }
+}
+
+// Windows opens each name by the wide name that the system gave the
+// program, a surrogate without its pair included, and shows it in UTF-8,
+// with U+FFFD for such a surrogate: the relay trace shows the name that
+// CreateFileW is given. The wide arguments come through the launcher, as no
+// command line from another system can carry a lone surrogate; and Wine
+// cannot keep a file of such a name, so that one is missing.
+TEST(Faults, OpensEachNameByTheWideNameTheSystemGave)
+{
+    const Target& target = targetUnderTest();
+    if (!target.isWindows()) {
+        GTEST_SKIP() << "does not apply: only a Windows program gets its arguments in UTF-16";
+    }
+    ASSERT_FALSE(target.wideLauncher.empty()) << "no --kelvor-wide-launcher for the Windows build";
+    const ScratchDirectory directory;
+    struct Case {
+        const char* what;
+        std::string units;    // as the launcher takes them
+        std::string shown;    // UTF-8
+        std::string traced;   // as the relay writes the wide name
+        bool exists;
+    } const cases[] = {
+        {"Cyrillic", "04140430043D0456002E004400420046", "\xD0\x94\xD0\xB0\xD0\xBD\xD1\x96.DBF",
+         R"(\0414\0430\043d\0456.DBF)", true},
+        {"a surrogate pair", "D83DDCC1002E004400420046", "\xF0\x9F\x93\x81.DBF", R"(\d83d\dcc1.DBF)", true},
+        {"a high surrogate alone", "0041D800002E004400420046", "A\xEF\xBF\xBD.DBF", R"(A\d800.DBF)", false},
+        {"a low surrogate alone", "DC000041002E004400420046", "\xEF\xBF\xBD" "A.DBF", R"(\dc00A.DBF)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.exists) {
+            directory.write(c.shown, peopleStructure().bytes());
+        }
+        std::vector<std::string> command = target.command(target.wideLauncher, {target.program, c.units});
+        std::replace_if(
+            command.begin(), command.end(), [](const std::string& word) { return word.starts_with("WINEDEBUG="); },
+            "WINEDEBUG=+relay");
+        command.insert(command.begin(), {"env", "WINEDEBUG=+relay"});
+        const ProgramRun run = runProgram(command, {.workingDirectory = directory.path()});
+        if (c.exists) {
+            EXPECT_EQ(run.status, 0);
+            EXPECT_TRUE(run.output.starts_with("Structure for database : " + c.shown + "\r\n")) << hexDump(run.output);
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.output, "Kelvor v3.03 QVL Error Opening " + c.shown + "!\r\n") << hexDump(run.output);
+        }
+        const std::regex tableOpen(R"re(Call (?:KERNEL32|kernelbase)\.(CreateFileW)\([0-9a-f]+ L"([^"]*)",80000000,)re");
+        std::vector<std::string> opened;
+        for (const TracedCall& traced : parseTrace(run.errors, tableOpen)) {
+            if (traced.arguments.ends_with(".DBF")) {
+                opened.push_back(traced.arguments);
+            }
+        }
+        EXPECT_EQ(opened, std::vector<std::string>{c.traced});
     }
 }
 

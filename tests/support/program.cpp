@@ -190,6 +190,7 @@ std::vector<std::string> splitWords(const std::string& text)
 namespace {
 
 BuildKind givenKind = BuildKind::posix;
+std::string givenWideLauncher;
 
 }  // namespace
 
@@ -200,13 +201,18 @@ bool takeTargetArguments(int argc, char** argv)
                                                             {"dos", BuildKind::dos},
                                                             {"wasi", BuildKind::wasi}};
     constexpr std::string_view kindOption = "--kelvor-kind=";
+    constexpr std::string_view launcherOption = "--kelvor-wide-launcher=";
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        if (argument.starts_with(launcherOption) && argument.size() > launcherOption.size()) {
+            givenWideLauncher = argument.substr(launcherOption.size());
+            continue;
+        }
         const auto kind = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& named) {
             return argument.starts_with(kindOption) && argument.substr(kindOption.size()) == named.first;
         });
         if (kind == std::end(kinds)) {
-            std::fprintf(stderr, "not understood: %s (the cases take --kelvor-kind=posix|windows|dos|wasi)\n", argv[i]);
+            std::fprintf(stderr, "not understood: %s (the cases take --kelvor-kind=posix|windows|dos|wasi and --kelvor-wide-launcher=FILE)\n", argv[i]);
             return false;
         }
         givenKind = kind->second;
@@ -221,6 +227,7 @@ const Target& targetUnderTest()
         const char* closeFails = std::getenv("KELVOR_CLOSE_FAILS");
         parsed.closeFailsProgram = closeFails != nullptr ? closeFails : "";
         parsed.kind = givenKind;
+        parsed.wideLauncher = givenWideLauncher;
         const char* setting = std::getenv("KELVOR_COMMAND");
         if (setting == nullptr || *setting == '\0') {
             parsed.program = KELVOR_BUILT_BINARY;

@@ -48,13 +48,16 @@ enum class BuildKind { posix, windows, dos, wasi };
 // (see splitWords), a runner's first (valgrind, wine, qemu-user) and the
 // program last. Unset, it is the program built here, run directly. Its
 // kind is the cases' argument --kelvor-kind=posix|windows|dos|wasi (posix
-// when none is given). KELVOR_CLOSE_FAILS names the same build's program
-// with a close that fails (tests/contract), if there is one.
+// when none is given); a Windows build's --kelvor-wide-launcher=FILE names
+// its launcher of wide arguments (tests/contract/wide_launcher.cpp).
+// KELVOR_CLOSE_FAILS names the same build's program with a close that
+// fails (tests/contract), if there is one.
 struct Target {
     std::vector<std::string> runner;
     std::string program;
     std::string closeFailsProgram;
     BuildKind kind = BuildKind::posix;
+    std::string wideLauncher;
 
     // A Windows or a DOS program, whose text streams write each 0x0A as
     // 0x0D 0x0A, and which finds a name in any case.
@@ -75,7 +78,7 @@ struct Target {
 
 [[nodiscard]] const Target& targetUnderTest();
 
-// Takes the build's kind from the arguments that GoogleTest left; false,
+// Takes the build's kind and launcher from the arguments that GoogleTest left; false,
 // with a message on standard error, where one of them is not understood.
 [[nodiscard]] bool takeTargetArguments(int argc, char** argv);
 
