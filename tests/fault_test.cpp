@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +98,66 @@ TEST(Faults, AFileTheUserMayNotReadCannotBeOpened)
     EXPECT_EQ(run.output, "Kelvor v3.03 QVL Error Opening SECRET.DBF!\n");
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.status, 1);
+}
+
+// A file marked immutable, which no one may open for writing, root
+// included: where it is set, the flag goes again when this does.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const std::string& path) : descriptor_{::open(path.c_str(), O_RDONLY)}
+    {
+        made_ = descriptor_ >= 0 && setImmutable(true);
+    }
+    ~ImmutableFile()
+    {
+        if (made_) {
+            static_cast<void>(setImmutable(false));
+        }
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+
+    [[nodiscard]] bool made() const { return made_; }
+
+private:
+    bool setImmutable(bool on) const
+    {
+        int flags = 0;
+        if (::ioctl(descriptor_, FS_IOC_GETFLAGS, &flags) != 0) {
+            return false;
+        }
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        return ::ioctl(descriptor_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+
+    int descriptor_;
+    bool made_ = false;
+};
+
+// Every build opens the table for reading only, seen by what the system
+// does rather than by a trace: a table that no one may write lists, where
+// an open that asked for writing as well would fail (Wine's server, DOSBox
+// and node open the host's file as they are asked).
+TEST(Faults, ListsATableThatNoOneMayWrite)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "does not apply: only root may mark a file immutable, which root cannot write either";
+    }
+    const ScratchDirectory directory;
+    const std::string path = directory.write("FIXED.DBF", twoFieldTable().terminator().bytes());
+    const ImmutableFile immutable{path};
+    if (!immutable.made()) {
+        GTEST_SKIP() << "does not apply: this file system keeps no immutable flag";
+    }
+    ASSERT_LT(::open(path.c_str(), O_RDWR), 0) << "an immutable file opened for writing";
+    const ProgramRun run = runProgram(targetUnderTest().command({"FIXED.DBF"}), {.workingDirectory = directory.path()});
+    EXPECT_EQ(run.output, targetUnderTest().written("Structure for database : FIXED.DBF\n" + head + firstLine +
+                                                    secondLine + total));
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 0);
 }
 
 TEST(Faults, InjectedSystemCallFailures)
