@@ -2,6 +2,7 @@
 # on modules made here, byte by byte, in hexadecimal: one case a run.
 #   cmake -DCHECK=wasi_layout.cmake -DCASE=name -P wasi_layout_test.cmake
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/support/check_outcome.cmake)
 
 # The header; a memory of 5 pages; the stack pointer, a mutable i32 that
 # starts at 262144 (LEB128 80 80 10); two data segments, at 262144 and at
@@ -35,16 +36,4 @@ else()
     message(FATAL_ERROR "no case ${CASE}")
 endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} -DMODULE_HEX=${module} -DSTACK_BYTES=${stack} -P ${CHECK}
-    RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
-list(GET expected 0 outcome)
-list(GET expected 1 pattern)
-string(REGEX REPLACE "\n *" " " said "${said}")
-string(STRIP "${said}" said)
-if(outcome STREQUAL "PASSES" AND NOT status EQUAL 0)
-    message(FATAL_ERROR "the check refused a sound module: ${said}")
-elseif(outcome STREQUAL "FAILS" AND status EQUAL 0)
-    message(FATAL_ERROR "the check let the module through: ${said}")
-elseif(NOT said MATCHES "${pattern}")
-    message(FATAL_ERROR "the check said: ${said}\nnot: ${pattern}")
-endif()
+kelvor_expect_check(EXPECTED ${expected} COMMAND ${CMAKE_COMMAND} -DMODULE_HEX=${module} -DSTACK_BYTES=${stack} -P ${CHECK})

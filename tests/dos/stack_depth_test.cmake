@@ -2,6 +2,7 @@
 # on call graphs made here, in the compiler's own form: one case a run.
 #   cmake -DCHECK=stack_depth.cmake -DCASE=name -DSCRATCH=folder -P stack_depth_test.cmake
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/check_outcome.cmake)
 
 set(graph "")
 # A function with its frame: bytes and the compiler's word for it (static,
@@ -131,18 +132,9 @@ if(frames)
     file(WRITE ${folder}/frames "${frames}")
     set(listed -DFRAMES=${folder}/frames)
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -DOWN=${folder}/own -DCORE=${folder}/core -DLAYOUT=${folder}/dos.ld
-    -DPROGRAM=CASE.COM ${listed} -P ${CHECK}
-    RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
-list(GET expected 0 outcome)
 list(GET expected 1 pattern)
-string(REGEX REPLACE "\n *" " " said "${said}")
-string(STRIP "${said}" said)
-if(outcome STREQUAL "PASSES" AND NOT status EQUAL 0)
-    message(FATAL_ERROR "the check refused a chain that fits: ${said}")
-elseif(outcome STREQUAL "FAILS" AND status EQUAL 0)
-    message(FATAL_ERROR "the check let the program through: ${said}")
-elseif(NOT said MATCHES "CASE.COM: .*${pattern}")
-    message(FATAL_ERROR "the check said: ${said}\nnot: ${pattern}")
-endif()
+list(GET expected 0 outcome)
+kelvor_expect_check(EXPECTED ${outcome} "CASE.COM: .*${pattern}"
+    COMMAND ${CMAKE_COMMAND} -DOWN=${folder}/own -DCORE=${folder}/core -DLAYOUT=${folder}/dos.ld -DPROGRAM=CASE.COM
+        ${listed} -P ${CHECK})
 file(REMOVE_RECURSE ${folder})
