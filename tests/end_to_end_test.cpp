@@ -39,6 +39,10 @@ ProgramRun runKelvor(const std::vector<std::string>& arguments, const ProgramOpt
 void expectRun(const ProgramRun& run, const std::string& output, int status)
 {
     const std::string expected = targetUnderTest().written(output);
+    // A runaway is told by its size, not by a message of many megabytes.
+    ASSERT_LE(run.output.size(), expected.size() + 65536)
+        << "a runaway: " << run.output.size() << " bytes of output"
+        << (run.signal ? ", ended by signal " + std::to_string(*run.signal) : std::string());
     EXPECT_EQ(run.output, expected) << "output:" << hexDump(run.output) << "\nexpected:" << hexDump(expected);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.status, status);

@@ -298,11 +298,16 @@ std::string readWholeFile(const std::string& path)
 
 std::string hexDump(const std::string& bytes)
 {
+    // Enough to find a mismatch by; a runaway's megabytes would only bury it.
+    constexpr std::size_t mostShown = 65536;
     std::ostringstream dump;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    for (std::size_t i = 0; i < bytes.size() && i < mostShown; ++i) {
         char cell[4];
         std::snprintf(cell, sizeof cell, "%02x ", static_cast<unsigned char>(bytes[i]));
         dump << (i % 16 == 0 ? "\n" : "") << cell;
+    }
+    if (bytes.size() > mostShown) {
+        dump << "\n(and " << bytes.size() - mostShown << " bytes more)";
     }
     return dump.str();
 }

@@ -103,7 +103,7 @@ private:
 
 [[nodiscard]] std::string readWholeFile(const std::string& path);
 
-// Bytes as hex, sixteen a line, for messages on a mismatch.
+// Bytes as hex, sixteen a line, for messages on a mismatch: the first 64 KiB.
 [[nodiscard]] std::string hexDump(const std::string& bytes);
 
 }  // namespace kelvor::test
