@@ -296,12 +296,15 @@ TEST(EndToEnd, AListingLargerThanTheOutputBufferArrivesWhole)
     std::string listing = "Number of data records : 7\n"
                           "Date of last update    : 12/31/99\n"
                           "Field  Field Name  Type       Width    Dec\n";
+    // Appended piece by piece: GCC 12 warns of an overlap (-Wrestrict) that
+    // is not there in a literal added to a string.
     for (int i = 1; i <= 4000; ++i) {
-        const std::string name = "F" + std::to_string(i);
+        const std::string ordinal = std::to_string(i);
+        std::string name = "F";
+        name += ordinal;
         table.field(name, 'L', 1);
-        std::string ordinal = std::to_string(i);
-        listing += " " + std::string(4 - ordinal.size(), ' ') + ordinal + "  " + name +
-                   std::string(12 - name.size(), ' ') + "Logical        1\n";
+        listing.append(5 - ordinal.size(), ' ').append(ordinal).append("  ").append(name);
+        listing.append(12 - name.size(), ' ').append("Logical        1\n");
     }
     listing += "** Total **                   04001\n";
     directory.write("WIDE.DBF", table.terminator().bytes());

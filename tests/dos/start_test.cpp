@@ -60,7 +60,12 @@ TEST(CommandTail, EveryLengthFromNoneToTheWholeRoom)
         }
         EXPECT_EQ(splitArguments(pairs, static_cast<unsigned>(length)), letters);
 
-        const std::string blanks = length < 2 ? std::string(length, ' ') : " " + std::string(length - 2, 'W') + "\t";
+        // A blank, the word, a tab.
+        std::string blanks(length, 'W');
+        if (length > 0) {
+            blanks.front() = ' ';
+            blanks.back() = length > 1 ? '\t' : ' ';
+        }
         EXPECT_EQ(splitArguments(blanks, static_cast<unsigned>(length)),
                   length <= 2 ? std::vector<std::string>{} : std::vector<std::string>{std::string(length - 2, 'W')});
     }
