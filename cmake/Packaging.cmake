@@ -45,14 +45,16 @@ else()
 endif()
 
 # What every install holds; then the upstream NEWS and licence, which a
-# plain install and the RPM hold; and Debian's own files, which only the
+# plain install and the RPM hold (the licence where RPM keeps licences,
+# share/licenses/kelvor); and Debian's own files, which only the
 # .deb holds: the licence in Debian's copyright format, NEWS as a Debian
 # changelog, and the lintian override.
 install(TARGETS kelvor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${KELVOR_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_BINARY_DIR}/README DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/PEOPLE.DBF examples/PEOPLE.DBT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-install(FILES NEWS.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT upstream)
+install(FILES NEWS.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT upstream)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/kelvor COMPONENT upstream)
 install(FILES packaging/copyright ${KELVOR_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR}
     COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
@@ -100,8 +102,9 @@ set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm-changelog)
 # Directories that belong to the system, not to this package.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-    ${CPACK_PACKAGING_INSTALL_PREFIX}/share/man ${CPACK_PACKAGING_INSTALL_PREFIX}/share/man/man1)
-set(CPACK_RPM_USER_FILELIST "%license ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/LICENSE")
+    ${CPACK_PACKAGING_INSTALL_PREFIX}/share/man ${CPACK_PACKAGING_INSTALL_PREFIX}/share/man/man1
+    ${CPACK_PACKAGING_INSTALL_PREFIX}/share/licenses)
+set(CPACK_RPM_USER_FILELIST "%license ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/licenses/kelvor/LICENSE")
 # The same package from the same commit, wherever and whenever it is built:
 # the build time is SOURCE_DATE_EPOCH, every file's time is at most that,
 # and the build host is a fixed word.

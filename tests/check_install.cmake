@@ -5,14 +5,19 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-# The program, its manual page, the README, NEWS, the licence and the
-# sample; none of Debian's own files, which only the .deb holds.
+# The program, its manual page, the README, NEWS, the licence (where RPM
+# keeps licences) and the sample; none of Debian's own files, which only
+# the .deb holds. The README keeps to 80 columns.
 file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(SORT installed)
-set(expected bin/kelvor share/doc/kelvor/LICENSE share/doc/kelvor/NEWS.md share/doc/kelvor/README
-    share/doc/kelvor/examples/PEOPLE.DBF share/doc/kelvor/examples/PEOPLE.DBT share/man/man1/kelvor.1.gz)
+set(expected bin/kelvor share/doc/kelvor/NEWS.md share/doc/kelvor/README share/doc/kelvor/examples/PEOPLE.DBF
+    share/doc/kelvor/examples/PEOPLE.DBT share/licenses/kelvor/LICENSE share/man/man1/kelvor.1.gz)
 if(NOT installed STREQUAL expected)
     message(FATAL_ERROR "cmake --install installs:\n${installed}\nnot:\n${expected}")
+endif()
+file(STRINGS "${PREFIX}/share/doc/kelvor/README" wide REGEX "^.................................................................................")
+if(wide)
+    message(FATAL_ERROR "the installed README has lines wider than 80 columns:\n${wide}")
 endif()
 execute_process(COMMAND "${PREFIX}/bin/kelvor" PEOPLE.DBF
     WORKING_DIRECTORY "${EXAMPLES}"
