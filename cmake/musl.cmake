@@ -48,8 +48,8 @@ set(CMAKE_CXX_FLAGS_INIT "-nostdinc${kelvor_cxx_include_flags} -isystem \"${KELV
 -isystem \"${kelvor_gcc_include}\" -include \"${CMAKE_CURRENT_LIST_DIR}/musl_glibc_prereq.h\"")
 # The link goes through musl-tools' own wrapper, which hands the work to
 # g++ (REALGCC) with musl's start files, library and loader in place of
-# glibc's; -static, because only the static program is free of a loader
-# that Linux distributions do not ship.
+# glibc's. The project links it statically (KELVOR_MUSL), because only the
+# static program is free of a loader that Linux distributions do not ship.
 set(CMAKE_CXX_LINK_EXECUTABLE
     "env REALGCC=<CMAKE_CXX_COMPILER> ${KELVOR_MUSL_GCC} <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(KELVOR_MUSL ON)
