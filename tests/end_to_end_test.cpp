@@ -2,10 +2,12 @@
 // here: exact output bytes, an empty error stream and the exit status.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -287,13 +289,14 @@ TEST(EndToEnd, ListsAnyFileThatHoldsAWholeHeader)
     }
 }
 
-TEST(EndToEnd, AListingLargerThanTheOutputBufferArrivesWhole)
+// A table of 4,000 fields, WIDE.DBF, and its listing: about 144 KB, more
+// than two output buffers' worth and a pipe's many times over.
+std::pair<std::vector<std::uint8_t>, std::string> wideTable()
 {
-    const ScratchDirectory directory;
-    // 4,000 fields: about 144 KB of listing, more than two buffers' worth.
     TableBytes table;
     table.header(99, 12, 31, 7, 4001);
-    std::string listing = "Number of data records : 7\n"
+    std::string listing = "Structure for database : WIDE.DBF\n"
+                          "Number of data records : 7\n"
                           "Date of last update    : 12/31/99\n"
                           "Field  Field Name  Type       Width    Dec\n";
     // Appended piece by piece: GCC 12 warns of an overlap (-Wrestrict) that
@@ -307,9 +310,84 @@ TEST(EndToEnd, AListingLargerThanTheOutputBufferArrivesWhole)
         listing.append(12 - name.size(), ' ').append("Logical        1\n");
     }
     listing += "** Total **                   04001\n";
-    directory.write("WIDE.DBF", table.terminator().bytes());
-    expectRun(runKelvor({"WIDE.DBF"}, {.workingDirectory = directory.path()}),
-              "Structure for database : WIDE.DBF\n" + listing, 0);
+    return {table.terminator().bytes(), listing};
+}
+
+TEST(EndToEnd, AListingLargerThanTheOutputBufferArrivesWhole)
+{
+    const ScratchDirectory directory;
+    const auto [table, listing] = wideTable();
+    directory.write("WIDE.DBF", table);
+    expectRun(runKelvor({"WIDE.DBF"}, {.workingDirectory = directory.path()}), listing, 0);
+}
+
+// Reads a FIFO as a reader that lags behind does: it opens it at once, but
+// reads nothing for a second, then everything to the end.
+class LaggingReader {
+public:
+    explicit LaggingReader(std::string fifo) : fifo_{std::move(fifo)}, thread_{[this] { readAll(); }} {}
+    LaggingReader(const LaggingReader&) = delete;
+    LaggingReader& operator=(const LaggingReader&) = delete;
+
+    ~LaggingReader() { finish(); }
+
+    // What was read, once the writer has closed its end.
+    const std::string& bytes()
+    {
+        finish();
+        return bytes_;
+    }
+
+private:
+    void readAll()
+    {
+        const int descriptor = ::open(fifo_.c_str(), O_RDONLY);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::array<char, 4096> piece{};
+        for (ssize_t count = 0; descriptor >= 0 && (count = ::read(descriptor, piece.data(), piece.size())) > 0;) {
+            bytes_.append(piece.data(), static_cast<std::size_t>(count));
+        }
+        ::close(descriptor);
+    }
+
+    void finish()
+    {
+        if (!thread_.joinable()) {
+            return;
+        }
+        // Should no writer ever have come, the reader still waits for one:
+        // this one lets it go.
+        const int writer = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            ::close(writer);
+        }
+        thread_.join();
+    }
+
+    std::string fifo_;
+    std::string bytes_;
+    std::thread thread_;
+};
+
+// A reader that lags behind, as `kelvor T.DBF | less` does, gets the whole
+// listing: a write to a full pipe waits for it, whatever the runner (node's
+// WASI included) does to the descriptor.
+TEST(EndToEnd, AReaderThatLagsBehindGetsTheWholeListing)
+{
+    const ScratchDirectory directory;
+    const auto [table, listing] = wideTable();
+    directory.write("WIDE.DBF", table);
+    const std::string fifo = directory.path() + "/listing";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    LaggingReader reader{fifo};
+    const ProgramRun run = runKelvor({"WIDE.DBF"}, {.workingDirectory = directory.path(), .outputPath = fifo});
+    const std::string expected = targetUnderTest().written(listing);
+    const std::string& read = reader.bytes();
+    ASSERT_LE(read.size(), expected.size() + 65536) << "a runaway: " << read.size() << " bytes";
+    EXPECT_EQ(read.size(), expected.size());
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 0);
 }
 
 TEST(EndToEnd, APathLongerThanTheOutputBufferIsWrittenWhole)

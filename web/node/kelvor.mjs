@@ -3,8 +3,11 @@
 // kelvor.mjs) under node's own WASI: the host's root folder is the program's
 // /, PWD names the working directory, the arguments are this runner's, and
 // the program's exit status is the runner's.
+import { fstatSync, openSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
-import process from 'node:process';
+
+// The global process, not node:process: importing that module puts a pipe
+// on standard output into non-blocking mode.
 
 // Standard error is the program's: node's notice that WASI is experimental
 // is left out of it, and any other warning still shown.
@@ -16,8 +19,22 @@ process.on('warning', (warning) => {
 });
 const { WASI } = await import('node:wasi');
 
+// A pipe in non-blocking mode fails a write when it is full (EAGAIN)
+// instead of waiting for a reader that lags behind, and node may put its
+// standard output into that mode: the program writes to a pipe through a
+// descriptor of its own, opened again, which waits. (On a system without
+// /proc, it writes to the runner's.)
+function blockingStandardOutput() {
+    try {
+        return fstatSync(1).isFIFO() ? openSync('/proc/self/fd/1', 'w') : 1;
+    } catch {
+        return 1;
+    }
+}
+
 const program = new URL(import.meta.url.replace(/\.mjs$/, '.wasm'));
 const wasi = new WASI({
+    stdout: blockingStandardOutput(),
     version: 'preview1',
     args: ['kelvor', ...process.argv.slice(2)],
     env: { PWD: process.cwd() },
