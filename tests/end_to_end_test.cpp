@@ -380,14 +380,9 @@ TEST(EndToEnd, AReaderThatLagsBehindGetsTheWholeListing)
     const std::string fifo = directory.path() + "/listing";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     LaggingReader reader{fifo};
-    const ProgramRun run = runKelvor({"WIDE.DBF"}, {.workingDirectory = directory.path(), .outputPath = fifo});
-    const std::string expected = targetUnderTest().written(listing);
-    const std::string& read = reader.bytes();
-    ASSERT_LE(read.size(), expected.size() + 65536) << "a runaway: " << read.size() << " bytes";
-    EXPECT_EQ(read.size(), expected.size());
-    EXPECT_EQ(read, expected);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.status, 0);
+    ProgramRun run = runKelvor({"WIDE.DBF"}, {.workingDirectory = directory.path(), .outputPath = fifo});
+    run.output = reader.bytes();
+    expectRun(run, listing, 0);
 }
 
 TEST(EndToEnd, APathLongerThanTheOutputBufferIsWrittenWhole)

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -29,14 +30,10 @@ extern "C" char** environ;
 
 namespace {
 
-// The file `program` names: itself where it holds a slash, else the first
-// of that name on PATH. Looked up before the fork, where the child may call
-// only what is safe after a fork in a process with threads.
-std::string programFile(const std::string& program)
+// The first program of that name on PATH, where an empty entry is the
+// current folder, as the shell and execvp take it.
+std::optional<std::string> findOnPath(const std::string& program)
 {
-    if (program.find('/') != std::string::npos) {
-        return program;
-    }
     const char* path = std::getenv("PATH");
     std::istringstream directories(path != nullptr ? path : "");
     for (std::string directory; std::getline(directories, directory, ':');) {
@@ -45,7 +42,22 @@ std::string programFile(const std::string& program)
             return file;
         }
     }
-    throw std::runtime_error("cannot find " + program + " on PATH");
+    return std::nullopt;
+}
+
+// The file `program` names: itself where it holds a slash, else the first
+// of that name on PATH. Looked up before the fork, where the child may call
+// only what is safe after a fork in a process with threads.
+std::string programFile(const std::string& program)
+{
+    if (program.find('/') != std::string::npos) {
+        return program;
+    }
+    const std::optional<std::string> file = findOnPath(program);
+    if (!file) {
+        throw std::runtime_error("cannot find " + program + " on PATH");
+    }
+    return *file;
 }
 
 // In the child: its own process group, its standard streams, its folder and
@@ -245,14 +257,7 @@ const Target& targetUnderTest()
 
 bool onPath(const std::string& program)
 {
-    const char* path = std::getenv("PATH");
-    std::istringstream directories(path != nullptr ? path : "");
-    for (std::string directory; std::getline(directories, directory, ':');) {
-        if (!directory.empty() && ::access((directory + "/" + program).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
+    return findOnPath(program).has_value();
 }
 
 ScratchDirectory::ScratchDirectory()
