@@ -32,8 +32,9 @@ std::string goldenListing()
     return readWholeFile(std::string(KELVOR_SOURCE_DIR) + "/tests/golden/PEOPLE.txt");
 }
 
-ProgramRun runKelvor(const std::vector<std::string>& arguments, const ProgramOptions& options = {})
+ProgramRun runKelvor(const std::vector<std::string>& arguments, ProgramOptions options = {})
 {
+    options.laggingReader = targetUnderTest().laggingReader;
     return runProgram(targetUnderTest().command(arguments), options);
 }
 
@@ -289,19 +290,22 @@ TEST(EndToEnd, ListsAnyFileThatHoldsAWholeHeader)
     }
 }
 
-// A table of 4,000 fields, WIDE.DBF, and its listing: about 144 KB, more
-// than two output buffers' worth and a pipe's many times over.
-std::pair<std::vector<std::uint8_t>, std::string> wideTable()
+// A table of `fields` logical fields, WIDE.DBF, and its listing: for 4,000,
+// about 144 KB, more than two output buffers' worth and a pipe's twice over;
+// for 9,999, the most whose numbers keep their column, about 360 KB, a
+// pipe's five times.
+std::pair<std::vector<std::uint8_t>, std::string> wideTable(int fields = 4000)
 {
     TableBytes table;
-    table.header(99, 12, 31, 7, 4001);
+    const int recordLength = fields + 1;
+    table.header(99, 12, 31, 7, static_cast<std::uint16_t>(recordLength));
     std::string listing = "Structure for database : WIDE.DBF\n"
                           "Number of data records : 7\n"
                           "Date of last update    : 12/31/99\n"
                           "Field  Field Name  Type       Width    Dec\n";
     // Appended piece by piece: GCC 12 warns of an overlap (-Wrestrict) that
     // is not there in a literal added to a string.
-    for (int i = 1; i <= 4000; ++i) {
+    for (int i = 1; i <= fields; ++i) {
         const std::string ordinal = std::to_string(i);
         std::string name = "F";
         name += ordinal;
@@ -309,7 +313,8 @@ std::pair<std::vector<std::uint8_t>, std::string> wideTable()
         listing.append(5 - ordinal.size(), ' ').append(ordinal).append("  ").append(name);
         listing.append(12 - name.size(), ' ').append("Logical        1\n");
     }
-    listing += "** Total **                   04001\n";
+    const std::string total = std::to_string(recordLength);
+    listing.append("** Total **                   ").append(5 - total.size(), '0').append(total).append("\n");
     return {table.terminator().bytes(), listing};
 }
 
@@ -375,7 +380,8 @@ private:
 TEST(EndToEnd, AReaderThatLagsBehindGetsTheWholeListing)
 {
     const ScratchDirectory directory;
-    const auto [table, listing] = wideTable();
+    // DOSBox writes the program's output to its own file, not to the pipe.
+    const auto [table, listing] = wideTable(targetUnderTest().isDos() ? 4000 : 9999);
     directory.write("WIDE.DBF", table);
     const std::string fifo = directory.path() + "/listing";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

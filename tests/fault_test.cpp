@@ -73,11 +73,13 @@ TEST(Faults, AFileTheUserMayNotReadCannotBeOpened)
     const std::string path = directory.write("SECRET.DBF", twoFieldTable().terminator().bytes());
     ::chmod(path.c_str(), 0600);
     // A copy beside the table, where the unprivileged user can reach it;
-    // a WASI program's runner with the module of its name.
+    // a WASI program's runner with the module of its name and the runner's
+    // own module.
     std::filesystem::path original(target.program);
     const std::string binary = directory.path() + "/" + original.filename().string();
     std::filesystem::copy_file(original, binary);
     if (target.isWasi()) {
+        std::filesystem::copy_file(original.parent_path() / "windows.mjs", directory.path() + "/windows.mjs");
         std::filesystem::copy_file(original.replace_extension(".wasm"),
                                    std::filesystem::path(binary).replace_extension(".wasm"));
     }

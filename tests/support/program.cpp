@@ -3,6 +3,7 @@
 #include "table_bytes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -62,12 +63,14 @@ std::string programFile(const std::string& program)
 
 // In the child: its own process group, its standard streams, its folder and
 // its limits, then the program. Any failure ends the child with status 127.
+// `outputPipe`, where it is not -1, is standard output's in place of
+// `outputPath`.
 [[noreturn]] void startChild(const std::string& file, char* const argv[], const ProgramOptions& options,
-                             const std::string& outputPath, const std::string& errorsPath)
+                             const std::string& outputPath, int outputPipe, const std::string& errorsPath)
 {
     ::setpgid(0, 0);
     const int input = options.inputClosed ? -1 : ::open("/dev/null", O_RDONLY);
-    const int output = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int output = outputPipe >= 0 ? outputPipe : ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const bool streams = (options.inputClosed ? ::close(0) >= 0 || errno == EBADF : ::dup2(input, 0) == 0) &&
                          output >= 0 && ::dup2(output, 1) == 1 && errors >= 0 && ::dup2(errors, 2) == 2;
@@ -86,6 +89,52 @@ std::string programFile(const std::string& program)
     ::_exit(127);
 }
 
+// The reading end of a pipe, read on a thread of its own as a reader that
+// lags behind reads: nothing for a fifth of a second, then 4 KiB a
+// millisecond, to the end.
+class LaggingPipeReader {
+public:
+    explicit LaggingPipeReader(int descriptor) : descriptor_{descriptor}, thread_{[this] { readAll(); }} {}
+    LaggingPipeReader(const LaggingPipeReader&) = delete;
+    LaggingPipeReader& operator=(const LaggingPipeReader&) = delete;
+    ~LaggingPipeReader()
+    {
+        finish();
+        ::close(descriptor_);
+    }
+
+    // What was read, once every writer has closed its end.
+    std::string bytes() &&
+    {
+        finish();
+        return std::move(bytes_);
+    }
+
+private:
+    void finish()
+    {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    void readAll()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::array<char, 4096> piece{};
+        for (ssize_t count = 0; (count = ::read(descriptor_, piece.data(), piece.size())) > 0 || (count < 0 && errno == EINTR);) {
+            if (count > 0) {
+                bytes_.append(piece.data(), static_cast<std::size_t>(count));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+
+    int descriptor_;
+    std::string bytes_;
+    std::thread thread_;
+};
+
 }  // namespace
 
 ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOptions& options)
@@ -101,12 +150,22 @@ ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOpti
     }
     argv.push_back(nullptr);
 
+    const bool lagging = options.laggingReader && options.outputPath.empty();
+    int pipeEnds[2] = {-1, -1};
+    if (lagging && ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot make a pipe for " + command[0]);
+    }
     const pid_t child = ::fork();
     if (child < 0) {
         throw std::runtime_error("cannot start " + command[0]);
     }
     if (child == 0) {
-        startChild(file, argv.data(), options, outputPath, errorsPath);
+        startChild(file, argv.data(), options, outputPath, pipeEnds[1], errorsPath);
+    }
+    std::optional<LaggingPipeReader> reader;
+    if (lagging) {
+        ::close(pipeEnds[1]);
+        reader.emplace(pipeEnds[0]);
     }
     // Set here too, so that the group is there before a kill is sent to it.
     ::setpgid(child, child);
@@ -131,7 +190,9 @@ ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOpti
     }
 
     ProgramRun result;
-    if (options.outputPath.empty()) {
+    if (reader) {
+        result.output = std::move(*reader).bytes();
+    } else if (options.outputPath.empty()) {
         result.output = readWholeFile(outputPath);
     }
     result.errors = readWholeFile(errorsPath);
@@ -202,6 +263,7 @@ namespace {
 
 BuildKind givenKind = BuildKind::posix;
 std::string givenWideLauncher;
+bool givenLaggingReader = false;
 
 }  // namespace
 
@@ -213,8 +275,13 @@ bool takeTargetArguments(int argc, char** argv)
                                                             {"wasi", BuildKind::wasi}};
     constexpr std::string_view kindOption = "--kelvor-kind=";
     constexpr std::string_view launcherOption = "--kelvor-wide-launcher=";
+    constexpr std::string_view laggingOption = "--kelvor-lagging-reader";
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        if (argument == laggingOption) {
+            givenLaggingReader = true;
+            continue;
+        }
         if (argument.starts_with(launcherOption) && argument.size() > launcherOption.size()) {
             givenWideLauncher = argument.substr(launcherOption.size());
             continue;
@@ -223,7 +290,7 @@ bool takeTargetArguments(int argc, char** argv)
             return argument.starts_with(kindOption) && argument.substr(kindOption.size()) == named.first;
         });
         if (kind == std::end(kinds)) {
-            std::fprintf(stderr, "not understood: %s (the cases take --kelvor-kind=posix|windows|dos|wasi and --kelvor-wide-launcher=FILE)\n", argv[i]);
+            std::fprintf(stderr, "not understood: %s (the cases take --kelvor-kind=posix|windows|dos|wasi, --kelvor-wide-launcher=FILE and --kelvor-lagging-reader)\n", argv[i]);
             return false;
         }
         givenKind = kind->second;
@@ -239,6 +306,7 @@ const Target& targetUnderTest()
         parsed.closeFailsProgram = closeFails != nullptr ? closeFails : "";
         parsed.kind = givenKind;
         parsed.wideLauncher = givenWideLauncher;
+        parsed.laggingReader = givenLaggingReader;
         const char* setting = std::getenv("KELVOR_COMMAND");
         if (setting == nullptr || *setting == '\0') {
             parsed.program = KELVOR_BUILT_BINARY;

@@ -20,6 +20,10 @@ struct ProgramOptions {
     std::string workingDirectory = ".";
     // Where standard output goes; empty: captured into ProgramRun::output.
     std::string outputPath;
+    // Captured through a pipe whose reader lags behind, as `| less` does: it
+    // reads nothing for a while, then a piece at a time, so that a program's
+    // write to the full pipe has to wait for it.
+    bool laggingReader = false;
     // Standard input is /dev/null, or closed.
     bool inputClosed = false;
     // A run that takes longer is killed, with all it started, and reported
@@ -51,13 +55,15 @@ enum class BuildKind { posix, windows, dos, wasi };
 // when none is given); a Windows build's --kelvor-wide-launcher=FILE names
 // its launcher of wide arguments (tests/contract/wide_launcher.cpp).
 // KELVOR_CLOSE_FAILS names the same build's program with a close that
-// fails (tests/contract), if there is one.
+// fails (tests/contract), if there is one. With --kelvor-lagging-reader,
+// each case reads the program's standard output as a reader that lags.
 struct Target {
     std::vector<std::string> runner;
     std::string program;
     std::string closeFailsProgram;
     BuildKind kind = BuildKind::posix;
     std::string wideLauncher;
+    bool laggingReader = false;
 
     // A Windows or a DOS program, whose text streams write each 0x0A as
     // 0x0D 0x0A, and which finds a name in any case.

@@ -1,10 +1,12 @@
 #!/usr/bin/env node
 // Runs the WASI program of this file's name beside it (kelvor.wasm for
 // kelvor.mjs) under node's own WASI: the host's root folder is the program's
-// /, PWD names the working directory, the arguments are this runner's, and
-// the program's exit status is the runner's.
-import { fstatSync, openSync } from 'node:fs';
+// / (on Windows, the working folder's drive: see windows.mjs), PWD names the
+// working directory, the arguments are this runner's, and the program's exit
+// status is the runner's.
+import { existsSync, fstatSync, openSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
+import { windowsHost, windowsImports } from './windows.mjs';
 
 // The global process, not node:process: importing that module puts a pipe
 // on standard output into non-blocking mode.
@@ -33,14 +35,20 @@ function blockingStandardOutput() {
 }
 
 const program = new URL(import.meta.url.replace(/\.mjs$/, '.wasm'));
+const args = process.argv.slice(2);
+const onWindows = process.platform === 'win32';
+const host = onWindows ? windowsHost(process.cwd(), args, existsSync) : { preopens: { '/': '/' }, pwd: process.cwd() };
 const wasi = new WASI({
     stdout: blockingStandardOutput(),
     version: 'preview1',
-    args: ['kelvor', ...process.argv.slice(2)],
-    env: { PWD: process.cwd() },
-    preopens: { '/': '/' },
+    args: ['kelvor', ...args],
+    env: { PWD: host.pwd },
+    preopens: host.preopens,
     returnOnExit: true,
 });
 const module = await WebAssembly.compile(await readFile(program));
-const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.wasiImport });
+let memory = null;
+const imports = onWindows ? windowsImports(wasi.wasiImport, host, () => memory) : wasi.wasiImport;
+const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: imports });
+memory = instance.exports.memory;
 process.exitCode = wasi.start(instance);

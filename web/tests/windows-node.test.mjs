@@ -1,0 +1,87 @@
+// The npm package under the Windows build of node, in Wine: names as a
+// Windows user types them (relative, with backslashes, from a drive's root,
+// on another drive) open as kelvor.exe opens them, and the path line shows
+// each as typed. Wine gives node a pipe that it cannot use as standard
+// output, so each run writes to a file.
+//   KELVOR_PACKAGE=<folder with kelvor.mjs, windows.mjs, kelvor.wasm>
+//   KELVOR_WINDOWS_NODE=<node.exe> KELVOR_SCRATCH=<folder> node --test windows-node.test.mjs
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { closeSync, copyFileSync, mkdirSync, openSync, readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+const scratch = process.env.KELVOR_SCRATCH;
+const windowsNode = process.env.KELVOR_WINDOWS_NODE;
+const golden = readFileSync(new URL('../../tests/golden/PEOPLE.txt', import.meta.url), 'latin1');
+const sample = new URL('../../examples/PEOPLE.DBF', import.meta.url);
+const prefix = join(scratch, 'prefix');
+const environment = {
+    ...process.env,
+    WINEPREFIX: prefix, HOME: join(scratch, 'home'), WINEDEBUG: '-all',
+    WINEDLLOVERRIDES: 'mscoree,mshtml,winemenubuilder.exe=', LC_ALL: 'C.UTF-8',
+};
+const tables = join(prefix, 'drive_c', 'tables');
+const runner = 'C:\\kelvor\\kelvor.mjs';
+
+function wine(args, options = {}) {
+    return execFileSync('wine', args, { env: environment, stdio: ['ignore', 'pipe', 'pipe'], ...options });
+}
+
+before(() => {
+    rmSync(scratch, { recursive: true, force: true });
+    mkdirSync(join(scratch, 'home'), { recursive: true });
+    mkdirSync(prefix);
+    execFileSync('wineboot', ['-i'], { env: environment, stdio: 'ignore' });
+    // Node 22 starts only where Windows reports 8.1 or later.
+    wine(['reg', 'add', 'HKCU\\Software\\Wine', '/v', 'Version', '/d', 'win10', '/f']);
+    const installed = join(prefix, 'drive_c', 'kelvor');
+    mkdirSync(installed);
+    for (const file of ['kelvor.mjs', 'windows.mjs', 'kelvor.wasm']) {
+        copyFileSync(join(process.env.KELVOR_PACKAGE, file), join(installed, file));
+    }
+    mkdirSync(join(tables, 'sub'), { recursive: true });
+    copyFileSync(sample, join(tables, 'PEOPLE.DBF'));
+    copyFileSync(sample, join(tables, 'sub', 'PEOPLE.DBF'));
+    // Wine's Z: is the host's root: a second drive.
+    mkdirSync(join(scratch, 'other'));
+    copyFileSync(sample, join(scratch, 'other', 'PEOPLE.DBF'));
+});
+
+after(() => {
+    spawnSync('wineserver', ['-k'], { env: environment });
+});
+
+// Runs node.exe in C:\tables on `args`, standard output to a file.
+function node(args) {
+    const output = join(scratch, 'output');
+    const descriptor = openSync(output, 'w');
+    const run = spawnSync('wine', [windowsNode, ...args], {
+        cwd: tables, env: environment, stdio: ['ignore', descriptor, 'pipe'],
+    });
+    closeSync(descriptor);
+    return { status: run.status, output: readFileSync(output, 'latin1'), errors: run.stderr.toString() };
+}
+
+const listed = (name) => node([runner, name]);
+
+const typed = (name) => golden.replace('PEOPLE.DBF', name);
+const otherDrive = `Z:${join(scratch, 'other', 'PEOPLE.DBF').replaceAll('/', '\\')}`;
+
+test('the node under test is a Windows one', () => {
+    assert.deepEqual(node(['-p', 'process.platform']), { status: 0, output: 'win32\n', errors: '' });
+});
+
+test('names as a Windows user types them list, each shown as typed', () => {
+    const names = ['PEOPLE.DBF', 'people.dbf', 'sub\\PEOPLE.DBF', 'sub/PEOPLE.DBF', '.\\sub\\..\\PEOPLE.DBF',
+        'C:\\tables\\PEOPLE.DBF', 'c:\\tables\\sub\\PEOPLE.DBF', '\\tables\\PEOPLE.DBF', 'C:PEOPLE.DBF', otherDrive];
+    for (const name of names) {
+        assert.deepEqual(listed(name), { status: 0, output: typed(name), errors: '' }, name);
+    }
+});
+
+test('a name that is not there is not opened', () => {
+    for (const name of ['MISSING.DBF', 'sub\\MISSING.DBF', 'Q:\\PEOPLE.DBF']) {
+        assert.deepEqual(listed(name), { status: 1, output: `Kelvor v3.03 QVL Error Opening ${name}!\n`, errors: '' }, name);
+    }
+});
