@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { chromium } from '../web/node_modules/playwright-core/index.mjs';
-import { chromiumPath } from '../web/tests/chromium.mjs';
+import { programPath } from '../web/tests/engines.mjs';
 import { Table } from '../web/tests/table.mjs';
 
 const root = fileURLToPath(new URL('..', import.meta.url));
@@ -40,7 +40,7 @@ ftruncateSync(huge, 4 * 1024 ** 3);
 closeSync(huge);
 
 const browser = await chromium.launch({
-    executablePath: chromiumPath(),
+    executablePath: programPath('CHROMIUM', ['chromium', 'chromium-browser']),
     args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
 });
 const page = await browser.newPage();

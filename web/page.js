@@ -1,6 +1,7 @@
-// The page: a picked or dropped table goes to the worker, which runs
-// kelvor.wasm on it; the listing comes back as the bytes the program wrote,
-// shown decoded from code page 437 and offered for download unchanged.
+// The page: each picked or dropped table is one run of kelvor.wasm in the
+// worker, in the order given; each run is answered under its own id, with
+// the program's bytes (shown decoded from code page 437 and offered for
+// download unchanged) or with an error in words.
 'use strict';
 
 // Code page 437 as the DOS screen shows it: a glyph for every byte but the
@@ -35,58 +36,294 @@ function shown(bytes, name) {
     return text + fromCodePage437(bytes.subarray(start));
 }
 
-const picker = document.getElementById('table');
-const dropZone = document.getElementById('drop');
-const listing = document.getElementById('listing');
-const errors = document.getElementById('errors');
-const status = document.getElementById('status');
-const download = document.getElementById('download');
+// The first bytes of the tables of the dBASE family and its kin (dBASE III
+// to V, FoxBASE, FoxPro, Visual FoxPro), with or without a memo file.
+const tableVersions = new Set([0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43, 0x63, 0x83, 0x8b, 0x8e, 0xcb, 0xe5, 0xf5, 0xfb]);
+const meanings = { 0: 'listed', 1: 'not listed: the message says why', 255: 'listed, but the file could not be closed' };
+// What the page reads of a table at first, and the most it holds at once.
+const firstRead = 16 * 1024;
+const mostRead = 64 * 1024 * 1024;
 
-const worker = new Worker(URL.createObjectURL(
-    new Blob([document.getElementById('kelvor-worker').textContent], { type: 'text/javascript' })));
-const program = Uint8Array.from(atob(document.getElementById('kelvor-module').textContent.trim()), (c) => c.charCodeAt(0));
-worker.postMessage({ module: program }, [program.buffer]);
+const element = (id) => document.getElementById(id);
+const picker = element('table');
+const dropZone = element('drop');
+const results = element('results');
+const status = element('status');
+const summary = element('summary');
+const download = element('download');
+const downloadAll = element('download-all');
+const progress = element('progress');
+const progressBar = element('progress-bar');
+const progressText = element('progress-text');
+const base64 = (id) => Uint8Array.from(atob(element(id).textContent.trim()), (c) => c.charCodeAt(0));
 
-let runs = 0;
-const pending = [];
-worker.onmessage = ({ data }) => {
-    const name = pending.shift();
-    listing.textContent = shown(data.output, name);
-    errors.textContent = shown(data.errors, name);
-    errors.hidden = data.errors.length === 0;
-    if (download.href) {
-        URL.revokeObjectURL(download.href);
+// The worker, made at the first run and again should it die, from the
+// page's parts as they are then; each run waits for its own id.
+const waiting = new Map();
+let worker = null;
+let lastId = 0;
+
+function startWorker() {
+    const source = URL.createObjectURL(new Blob([element('kelvor-worker').textContent], { type: 'text/javascript' }));
+    worker = new Worker(source);
+    URL.revokeObjectURL(source);
+    worker.postMessage({ module: base64('kelvor-module') });
+    worker.onmessage = ({ data }) => {
+        waiting.get(data.id)?.(data);
+        waiting.delete(data.id);
+    };
+    worker.onerror = (event) => {
+        event.preventDefault();
+        for (const [id, answer] of waiting) {
+            answer({ id, error: `the page's worker stopped (${event.message || 'no reason given'})` });
+        }
+        waiting.clear();
+        worker.terminate();
+        worker = null;
+    };
+}
+
+function ask(message) {
+    if (worker === null) {
+        startWorker();
     }
-    download.href = URL.createObjectURL(new Blob([data.output], { type: 'application/octet-stream' }));
-    download.download = `${name}.txt`;
-    download.hidden = false;
-    status.textContent = String(data.status);
-    status.dataset.run = String(++runs);
-};
+    return new Promise((resolve) => {
+        waiting.set(message.id, resolve);
+        worker.postMessage(message);
+    });
+}
 
-function list(file) {
-    if (file) {
-        pending.push(file.name);
-        worker.postMessage({ file });
+// One run of the program on `table`: its first bytes, then as far as the
+// run asks. Yields { result } or { error }, and the table's first byte.
+async function runTable({ path, file }) {
+    const id = ++lastId;
+    const readTo = async (end) => new Uint8Array(await file.slice(0, end).arrayBuffer());
+    let bytes;
+    try {
+        bytes = await readTo(Math.min(file.size, firstRead));
+        for (;;) {
+            const answer = await ask({ id, args: ['kelvor', path], tables: [{ path, size: file.size, bytes }] });
+            if (!answer.need) {
+                return { ...answer, first: bytes[0] };
+            }
+            const end = Math.min(file.size, Math.max(answer.need.end, 2 * bytes.length));
+            if (end > mostRead) {
+                return { error: `the program reads on past the first ${mostRead / 1024 ** 2} MiB, more than the page holds at once` };
+            }
+            bytes = await readTo(end);
+        }
+    } catch (error) {
+        return { error: `the browser could not read it (${error.name}): a file changed since it was picked, or a folder, cannot be read` };
     }
 }
 
-picker.addEventListener('change', () => list(picker.files[0]));
-dropZone.addEventListener('dragover', (event) => {
+function add(parent, tag, text, className) {
+    const child = parent.appendChild(document.createElement(tag));
+    child.textContent = text;
+    if (className) {
+        child.className = className;
+    }
+    return child;
+}
+
+function replaceLink(link, blob, name) {
+    if (link.href) {
+        URL.revokeObjectURL(link.href);
+    }
+    link.hidden = blob === null;
+    if (blob === null) {
+        link.removeAttribute('href');
+        return;
+    }
+    link.href = URL.createObjectURL(blob);
+    if (name) {
+        link.download = name;
+    }
+}
+
+function show(path, answer) {
+    const section = add(results, 'section', '');
+    const heading = add(section, 'h2', path);
+    const { result, error } = answer;
+    add(heading, 'span', result ? ` — ${result.status}: ${meanings[result.status] ?? 'not a status of Kelvor'}` : ' — not run', 'badge');
+    if (error) {
+        add(section, 'p', `${path} could not be listed: ${error}.`, 'error').setAttribute('role', 'alert');
+        return;
+    }
+    if (!tableVersions.has(answer.first)) {
+        const first = answer.first === undefined ? 'is empty' : `starts with 0x${answer.first.toString(16).padStart(2, '0').toUpperCase()}`;
+        add(section, 'p', `This file ${first}, not with the version byte of a dBASE table: it may be no table, and the listing shows what its bytes would mean in one.`, 'note');
+    }
+    add(section, 'pre', shown(result.output, path), 'listing');
+    if (result.errors.length > 0) {
+        add(section, 'pre', shown(result.errors, path), 'errors');
+    }
+}
+
+function describe(counts, total, ended) {
+    const parts = [[counts[0], 'listed'], [counts[1], 'not listed'], [counts[255], 'listed but not closed'], [counts.error, 'not run']]
+        .filter(([count]) => count > 0).map(([count, what]) => `${count} ${what}`);
+    const tables = `${total} table${total === 1 ? '' : 's'}`;
+    return `${ended < total ? `${ended} of ${tables}` : tables}: ${parts.join(', ')}`;
+}
+
+// The run of a pick or a drop; a new one ends the one before.
+let current = null;
+let runs = 0;
+
+async function listTables(tables) {
+    if (current) {
+        current.stopped = true;
+    }
+    const batch = { stopped: false };
+    current = batch;
+    results.replaceChildren();
+    replaceLink(download, null);
+    replaceLink(downloadAll, null);
+    summary.textContent = '';
+    const outputs = [];
+    const counts = { 0: 0, 1: 0, 255: 0, error: 0 };
+    progress.hidden = tables.length < 2;
+    progressBar.max = tables.length;
+    let ended = 0;
+    for (const { path, file } of tables) {
+        if (batch.stopped) {
+            break;
+        }
+        progressBar.value = ended;
+        progressText.textContent = `${ended} of ${tables.length}`;
+        const answer = await runTable({ path, file });
+        if (current !== batch) {
+            return;
+        }
+        show(path, answer);
+        const output = answer.result?.output ?? new Uint8Array(0);
+        outputs.push(output);
+        const key = answer.result ? answer.result.status : 'error';
+        counts[key] = (counts[key] ?? 0) + 1;
+        ++ended;
+        replaceLink(download, answer.result ? new Blob([output]) : null, `${path.split('/').pop()}.txt`);
+        // Every listing, once the last has come: before the status says so.
+        if (ended === tables.length) {
+            replaceLink(downloadAll, new Blob(outputs));
+        }
+        summary.textContent = describe(counts, tables.length, ended);
+        status.textContent = answer.result ? String(answer.result.status) : 'error';
+        status.dataset.run = String(++runs);
+    }
+    if (ended < tables.length) {
+        replaceLink(downloadAll, new Blob(outputs));
+    }
+    progress.hidden = true;
+    current = null;
+}
+
+// The file input names what is shown: the files of a drop or the sample
+// are set on it too.
+function pickerHolds(files) {
+    try {
+        const transfer = new DataTransfer();
+        files.forEach((file) => transfer.items.add(file));
+        picker.files = transfer.files;
+    } catch {
+        // An engine that cannot set them: the input keeps what it had.
+    }
+}
+
+// The tables of a drop: the files as given; for a folder, its tables (.dbf
+// in any case) in path order, each by its path within the folder.
+async function droppedTables(transfer) {
+    // What the drop holds is there only while its event is: taken at once.
+    const items = [...(transfer.items ?? [])].filter((item) => item.kind === 'file')
+        .map((item) => ({ entry: item.webkitGetAsEntry?.(), file: item.getAsFile() }));
+    const files = [...transfer.files];
+    if (items.length === 0 || items.some(({ entry }) => !entry)) {
+        return files.map((file) => ({ path: file.name, file }));
+    }
+    const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
+    const tables = [];
+    for (const { entry, file } of items) {
+        if (!entry.isDirectory) {
+            tables.push({ path: file.name, file });
+            continue;
+        }
+        const found = [];
+        const walk = async (folder) => {
+            const reader = folder.createReader();
+            for (let batch; (batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject))).length > 0;) {
+                for (const child of batch) {
+                    if (child.isDirectory) {
+                        await walk(child);
+                    } else if (/\.dbf$/i.test(child.name)) {
+                        found.push({ path: child.fullPath.slice(entry.fullPath.length + 1), file: await fileOf(child) });
+                    }
+                }
+            }
+        };
+        await walk(entry);
+        tables.push(...found.sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0)));
+    }
+    return tables;
+}
+
+const listFiles = (files) => listTables(files.map((file) => ({ path: file.name, file })));
+
+// Picking the same files again lists them again: the input is emptied as
+// it opens, and given back what it held should the pick be cancelled.
+let held = [];
+picker.addEventListener('click', () => {
+    held = [...picker.files];
+    picker.value = '';
+});
+picker.addEventListener('cancel', () => pickerHolds(held));
+picker.addEventListener('change', () => {
+    if (picker.files.length > 0) {
+        listFiles([...picker.files]);
+    }
+});
+
+// A drop anywhere on the page is a drop on the zone, and never leaves it.
+document.addEventListener('dragover', (event) => {
     event.preventDefault();
     dropZone.classList.add('over');
 });
-dropZone.addEventListener('dragleave', () => dropZone.classList.remove('over'));
-dropZone.addEventListener('drop', (event) => {
+document.addEventListener('dragleave', (event) => {
+    if (event.relatedTarget === null) {
+        dropZone.classList.remove('over');
+    }
+});
+document.addEventListener('drop', async (event) => {
     event.preventDefault();
     dropZone.classList.remove('over');
-    list(event.dataTransfer.files[0]);
+    const tables = await droppedTables(event.dataTransfer);
+    if (tables.length === 0) {
+        summary.textContent = 'The drop held no table: a folder is searched for files whose names end in .dbf.';
+        return;
+    }
+    pickerHolds(tables.map(({ file }) => file));
+    listTables(tables);
 });
+
 // The drop zone is also a button: Enter or Space opens the file picker.
 dropZone.addEventListener('click', () => picker.click());
 dropZone.addEventListener('keydown', (event) => {
     if (event.key === 'Enter' || event.key === ' ') {
         event.preventDefault();
         picker.click();
+    }
+});
+
+// The sample, PEOPLE.DBF: its header and field descriptors are in the page,
+// and the program reads nothing else, so it lists as the whole file does.
+element('sample').addEventListener('click', () => {
+    const start = base64('kelvor-sample');
+    const size = Number(element('kelvor-sample').dataset.size);
+    const file = new File([start, new Uint8Array(size - start.length)], 'PEOPLE.DBF');
+    pickerHolds([file]);
+    listFiles([file]);
+});
+element('stop').addEventListener('click', () => {
+    if (current) {
+        current.stopped = true;
     }
 });

@@ -1,31 +1,26 @@
-// Runs kelvor.wasm on one picked file, with the WASI imports (preview 1)
-// that the program asks for and nothing more. The file is the one entry of
-// the program's root folder, under its own name, and is read lazily: each
-// read takes a slice of it, so a table of 4 GiB costs what its header costs.
-// Standard output and standard error are kept as the bytes the program wrote.
-'use strict';
+// The program's host in the page: kelvor.wasm run on tables that the page
+// hands over, with the WASI imports (preview 1) that the program asks for
+// and nothing more. The program's root folder holds the tables at their
+// paths and the folders above them. A table comes as its size and its first
+// bytes, which the page has read: where the program reads beyond them, the
+// run ends with NeedBytes, and the page reads as far as asked and runs it
+// again (the program changes nothing, so a run is the same every time).
+// The worker itself reads no file: in WebKit, a worker of a page opened from
+// disk may not. Standard output and standard error are kept as the bytes the
+// program wrote.
 
-const errno = { success: 0, access: 2, badf: 8, inval: 28, noent: 44, notcapable: 76 };
+const errno = { success: 0, access: 2, badf: 8, inval: 28, isdir: 31, noent: 44, notcapable: 76 };
 const filetype = { characterDevice: 2, directory: 3, regularFile: 4 };
 const rootDescriptor = 3;
 const rightFdWrite = 1n << 6n;
 const openFlagsThatChange = 0b1101; // O_CREAT, O_EXCL, O_TRUNC
 
-// Each slice of the file costs about a millisecond, whatever its size, so
-// reads are served from a window of the file read ahead.
-const readAhead = 16 * 1024;
-
-// Up to `length` bytes of the open file at its position.
-function readAt(opened, length) {
-    const { file, position } = opened;
-    const end = Math.min(position + length, file.size);
-    let window = opened.window;
-    if (window === undefined || position < window.start || end > window.start + window.bytes.length) {
-        const windowEnd = Math.min(position + Math.max(length, readAhead), file.size);
-        window = { start: position, bytes: new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(position, windowEnd))) };
-        opened.window = window;
+// The run needs the bytes of the table at `path` up to `end`.
+export class NeedBytes {
+    constructor(path, end) {
+        this.path = path;
+        this.end = end;
     }
-    return window.bytes.subarray(position - window.start, end - window.start);
 }
 
 class ProcessExit {
@@ -34,17 +29,41 @@ class ProcessExit {
     }
 }
 
-function runKelvor(module, file) {
+// A path as the root folder holds it: no empty or "." names; ".." taken
+// from the text, as wasi-libc takes it.
+function normalised(path) {
+    const names = [];
+    for (const name of path.split('/')) {
+        if (name === '..') {
+            names.pop();
+        } else if (name !== '' && name !== '.') {
+            names.push(name);
+        }
+    }
+    return names.join('/');
+}
+
+// Runs the WASI program `module` on `args` (the program's name first) over
+// `tables`, each { path, size, bytes }: yields { output, errors, status }, or
+// throws NeedBytes.
+export function runProgram(module, args, tables) {
     const encoder = new TextEncoder();
-    const args = ['kelvor', file.name].map((text) => encoder.encode(`${text}\0`));
+    const encodedArgs = args.map((text) => encoder.encode(`${text}\0`));
     const environment = [encoder.encode('PWD=/\0')];
+    const files = new Map(tables.map((table) => [normalised(table.path), table]));
+    const folders = new Set(['']);
+    for (const path of files.keys()) {
+        for (let end = path.lastIndexOf('/'); end > 0; end = path.lastIndexOf('/', end - 1)) {
+            folders.add(path.slice(0, end));
+        }
+    }
     const output = { 1: [], 2: [] };
-    const open = new Map([[rootDescriptor, { directory: true }]]);
+    const open = new Map([[rootDescriptor, { folder: '' }]]);
     let memory = null;
 
     const view = () => new DataView(memory.buffer);
     const bytes = (pointer, length) => new Uint8Array(memory.buffer, pointer, length);
-    const text = (pointer, length) => new TextDecoder().decode(bytes(pointer, length));
+    const pathAt = (pointer, length) => normalised(new TextDecoder().decode(bytes(pointer, length)));
 
     const sizes = (list) => (countPointer, sizePointer) => {
         view().setUint32(countPointer, list.length, true);
@@ -59,22 +78,33 @@ function runKelvor(module, file) {
         }
         return errno.success;
     };
-    // The bytes of the iovec array at `iovs`, one [pointer, length] each.
+    // The iovec array at `iovs`, one [pointer, length] each.
     const vectors = (iovs, count) =>
         Array.from({ length: count }, (_, i) => [view().getUint32(iovs + 8 * i, true), view().getUint32(iovs + 8 * i + 4, true)]);
-    const typeOf = (descriptor) =>
-        descriptor <= 2 ? filetype.characterDevice : open.get(descriptor).directory ? filetype.directory : filetype.regularFile;
-    const writeFilestat = (pointer, type, size) => {
-        bytes(pointer, 64).fill(0);
-        view().setUint8(pointer + 16, type);
-        view().setBigUint64(pointer + 24, 1n, true);
-        view().setBigUint64(pointer + 32, BigInt(size), true);
-    };
     const isStandard = (descriptor) => descriptor >= 0 && descriptor <= 2;
+    const typeOf = (entry) => (entry === undefined ? filetype.characterDevice : entry.table ? filetype.regularFile : filetype.directory);
+    const writeFilestat = (pointer, entry) => {
+        bytes(pointer, 64).fill(0);
+        view().setUint8(pointer + 16, typeOf(entry));
+        view().setBigUint64(pointer + 24, 1n, true);
+        view().setBigUint64(pointer + 32, BigInt(entry?.table?.size ?? 0), true);
+    };
+    // The entry at `path` below the open folder `descriptor`.
+    const lookUp = (descriptor, pathPointer, pathLength) => {
+        const folder = open.get(descriptor);
+        if (folder === undefined || folder.table) {
+            return { error: errno.badf };
+        }
+        const path = normalised(`${folder.folder}/${pathAt(pathPointer, pathLength)}`);
+        if (files.has(path)) {
+            return { entry: { table: files.get(path), position: 0 } };
+        }
+        return folders.has(path) ? { entry: { folder: path } } : { error: errno.noent };
+    };
 
     const imports = {
-        args_sizes_get: sizes(args),
-        args_get: strings(args),
+        args_sizes_get: sizes(encodedArgs),
+        args_get: strings(encodedArgs),
         environ_sizes_get: sizes(environment),
         environ_get: strings(environment),
         fd_prestat_get(descriptor, pointer) {
@@ -97,7 +127,7 @@ function runKelvor(module, file) {
                 return errno.badf;
             }
             bytes(pointer, 24).fill(0);
-            view().setUint8(pointer, typeOf(descriptor));
+            view().setUint8(pointer, typeOf(open.get(descriptor)));
             view().setBigUint64(pointer + 8, 0xffffffffffffffffn, true);
             view().setBigUint64(pointer + 16, 0xffffffffffffffffn, true);
             return errno.success;
@@ -106,61 +136,55 @@ function runKelvor(module, file) {
             if (!isStandard(descriptor) && !open.has(descriptor)) {
                 return errno.badf;
             }
-            writeFilestat(pointer, typeOf(descriptor), open.get(descriptor)?.file?.size ?? 0);
+            writeFilestat(pointer, open.get(descriptor));
             return errno.success;
         },
         path_filestat_get(descriptor, flags, pathPointer, pathLength, pointer) {
-            const path = text(pathPointer, pathLength);
-            if (descriptor !== rootDescriptor) {
-                return errno.badf;
+            const found = lookUp(descriptor, pathPointer, pathLength);
+            if (found.error) {
+                return found.error;
             }
-            if (path === '' || path === '.') {
-                writeFilestat(pointer, filetype.directory, 0);
-            } else if (path === file.name) {
-                writeFilestat(pointer, filetype.regularFile, file.size);
-            } else {
-                return errno.noent;
-            }
+            writeFilestat(pointer, found.entry);
             return errno.success;
         },
         path_open(descriptor, dirflags, pathPointer, pathLength, oflags, rightsBase, rightsInheriting, fdflags, pointer) {
-            const path = text(pathPointer, pathLength);
-            if (descriptor !== rootDescriptor) {
-                return errno.badf;
-            }
-            // The table is there to be read, never changed.
+            // The tables are there to be read, never changed.
             if ((oflags & openFlagsThatChange) !== 0 || (rightsBase & rightFdWrite) !== 0n) {
-                return errno.access;
+                return open.has(descriptor) ? errno.access : errno.badf;
             }
-            let opened;
-            if (path === '' || path === '.') {
-                opened = { directory: true };
-            } else if (path === file.name) {
-                opened = { file, position: 0 };
-            } else {
-                return errno.noent;
+            const found = lookUp(descriptor, pathPointer, pathLength);
+            if (found.error) {
+                return found.error;
             }
             const next = Math.max(...open.keys()) + 1;
-            open.set(next, opened);
+            open.set(next, found.entry);
             view().setUint32(pointer, next, true);
             return errno.success;
         },
         fd_read(descriptor, iovs, count, pointer) {
-            const opened = open.get(descriptor);
             if (descriptor === 0) {
                 view().setUint32(pointer, 0, true);
                 return errno.success;
             }
-            if (opened === undefined || opened.directory) {
+            const opened = open.get(descriptor);
+            if (opened === undefined) {
                 return errno.badf;
             }
+            if (!opened.table) {
+                return errno.isdir;
+            }
+            const { table } = opened;
             let delivered = 0;
             for (const [buffer, length] of vectors(iovs, count)) {
-                const piece = readAt(opened, length);
-                bytes(buffer, piece.length).set(piece);
-                opened.position += piece.length;
-                delivered += piece.length;
-                if (piece.length < length) {
+                const start = opened.position;
+                const end = Math.min(start + length, table.size);
+                if (end > table.bytes.length) {
+                    throw new NeedBytes(table.path, end);
+                }
+                bytes(buffer, end - start).set(table.bytes.subarray(start, end));
+                delivered += end - start;
+                opened.position = end;
+                if (end - start < length) {
                     break;
                 }
             }
@@ -206,13 +230,35 @@ function runKelvor(module, file) {
     return { output: joined(output[1]), errors: joined(output[2]), status };
 }
 
-// The page sends the program's bytes once, then a file for each listing.
-let compiled = null;
-self.onmessage = async ({ data }) => {
-    if (data.module) {
-        compiled = WebAssembly.compile(data.module);
-        return;
-    }
-    const result = runKelvor(await compiled, data.file);
-    self.postMessage(result, [result.output.buffer, result.errors.buffer]);
-};
+// In the page's worker: the program's bytes come once; then each run, { id,
+// args, tables }, is answered under its id with { result }, { need } (the
+// bytes the run wants) or { error } (the program did not compile, or did
+// not run to its end).
+if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {
+    let compiled = null;
+    self.onmessage = ({ data }) => {
+        if (data.module) {
+            try {
+                compiled = { module: new WebAssembly.Module(data.module) };
+            } catch (error) {
+                compiled = { error: `the program could not be started: ${error.message}` };
+            }
+            return;
+        }
+        const { id, args, tables } = data;
+        if (compiled.error) {
+            self.postMessage({ id, error: compiled.error });
+            return;
+        }
+        try {
+            const result = runProgram(compiled.module, args, tables);
+            self.postMessage({ id, result }, [result.output.buffer, result.errors.buffer]);
+        } catch (thrown) {
+            if (thrown instanceof NeedBytes) {
+                self.postMessage({ id, need: { path: thrown.path, end: thrown.end } });
+            } else {
+                self.postMessage({ id, error: `the program stopped: ${thrown.message ?? thrown}` });
+            }
+        }
+    };
+}

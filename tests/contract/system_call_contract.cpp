@@ -1,8 +1,10 @@
 // Holds this system's calls to the contract that src/system_calls.hpp states
 // for them, on real files: `system_call_contract REGULAR DIRECTORY MISSING
 // DEVICE`, where REGULAR is the sample table, MISSING names no file and
-// DEVICE is the system's null device. Each broken promise is a line on
-// standard error; the status is 0 when there is none, 1 otherwise.
+// DEVICE is the system's null device, or - on a system where no path names
+// a device (the page's worker, whose folder holds the tables alone). Each
+// broken promise is a line on standard error; the status is 0 when there is
+// none, 1 otherwise.
 //
 // It needs nothing but the system calls, so it runs wherever the program
 // does: natively, under Wine or qemu-user, and on DOS.
@@ -113,8 +115,9 @@ int main(int argc, char** argv)
 
     contract.expect(system.open(paths[2]) == -1, "an open of a missing file yields -1", paths[2]);
 
-    const int device = system.open(paths[3]);
-    contract.expect(device >= 0, "the null device opens", paths[3]);
+    const bool hasDevices = std::string_view{paths[3]} != "-";
+    const int device = hasDevices ? system.open(paths[3]) : -1;
+    contract.expect(!hasDevices || device >= 0, "the null device opens", paths[3]);
     if (device >= 0) {
         const FileKind kind = system.kind(device);
         contract.expect(kind == FileKind::other, "a device is of kind other", kindName(kind));

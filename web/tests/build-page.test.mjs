@@ -15,30 +15,37 @@ const scratch = mkdtempSync(join(tmpdir(), 'kelvor-build-page-'));
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
 // Builds a page from a template, a page script `page` and a worker `worker`.
-function build(page, worker = 'worker();') {
+function build(page, worker = 'export function worker() {}\nworker();') {
     const files = {
         'template.html': '<script id="worker" type="text/plain">@KELVOR_WORKER@</script>'
-            + '<script>const module = "@KELVOR_MODULE@";\n@KELVOR_PAGE@</script>\n',
+            + '<script>const module = "@KELVOR_MODULE@";\n@KELVOR_PAGE@</script>\n'
+            + '<p data-size="@KELVOR_SAMPLE_SIZE@">@KELVOR_SAMPLE@</p><pre>@KELVOR_LICENCE@</pre>@KELVOR_VERSION@\n',
         'page.js': page,
         'worker.js': worker,
         'kelvor.wasm': Buffer.from([0x00, 0x61, 0x73, 0x6d]),
+        // A header, a descriptor, the terminator's block and a record.
+        'SAMPLE.DBF': Buffer.from([...new Array(32).fill(1), ...new Array(32).fill(2), 0x0d, ...new Array(40).fill(3)]),
+        'LICENSE': 'Free <for> you & me\n\n',
     };
     for (const [name, bytes] of Object.entries(files)) {
         writeFileSync(join(scratch, name), bytes);
     }
     const output = join(scratch, 'kelvor.html');
     rmSync(output, { force: true });
-    const run = spawnSync(process.execPath, [builder, ...['template.html', 'page.js', 'worker.js', 'kelvor.wasm']
-        .map((name) => join(scratch, name)), output], { encoding: 'utf8' });
+    const run = spawnSync(process.execPath, [builder, ...['template.html', 'page.js', 'worker.js', 'kelvor.wasm',
+        'SAMPLE.DBF', 'LICENSE'].map((name) => join(scratch, name)), '9.8.7', output], { encoding: 'utf8' });
     return { status: run.status, errors: run.stderr, output };
 }
 
-test('a sound page is built with its parts in place', () => {
-    const built = build('show("<scr" + "ipt>");');
+test('a sound page is built with its parts in place, its scripts without indentation, comment lines or exports', () => {
+    const built = build('// Shows.\nif (a) {\n    show("<scr" + "ipt>"); // at once\n\n}\n');
     assert.equal(built.status, 0, built.errors);
+    // The sample to its terminator, 65 of its 105 bytes; the licence as text.
+    const sample = Buffer.from([...new Array(32).fill(1), ...new Array(32).fill(2), 0x0d]).toString('base64');
     assert.equal(readFileSync(built.output, 'utf8'),
-        '<script id="worker" type="text/plain">worker();</script>'
-        + '<script>const module = "AGFzbQ==";\nshow("<scr" + "ipt>");</script>\n');
+        '<script id="worker" type="text/plain">function worker() {}\nworker();</script>'
+        + '<script>const module = "AGFzbQ==";\nif (a) {\nshow("<scr" + "ipt>"); // at once\n}</script>\n'
+        + `<p data-size="105">${sample}</p><pre>Free &lt;for&gt; you &amp; me</pre>9.8.7\n`);
 });
 
 test('a closing script tag in any case of letters, followed by anything, is refused', () => {

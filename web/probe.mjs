@@ -1,0 +1,15 @@
+import { chromium } from 'playwright-core';
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--disable-gpu','--disable-background-networking'] });
+const page = await browser.newPage();
+const errors = []; page.on('pageerror', (e) => errors.push(e.message)); page.on('console', (m) => errors.push('console ' + m.text()));
+await page.goto('file:///work/main/build/dev/programs/wasi/kelvor.html');
+await page.setInputFiles('input#table', ['/work/main/examples/PEOPLE.DBF', '/work/main/examples/PEOPLE.DBT', '/work/main/LICENSE']);
+await page.waitForSelector('#status[data-run="3"]', { timeout: 5000 }).catch(() => {});
+console.log(await page.textContent('#summary'), await page.getAttribute('#status', 'data-run'));
+console.log((await page.textContent('#results')).slice(0, 400));
+const all = await page.evaluate(async () => (await (await fetch(document.getElementById('download-all').href)).arrayBuffer()).byteLength);
+console.log('all', all, errors);
+await page.click('#sample'); await page.waitForSelector('#status[data-run="4"]');
+console.log(await page.evaluate(() => document.getElementById('table').files.length + ' ' + document.getElementById('table').files[0].name));
+await page.screenshot({ path: '/tmp/shot-light.png', fullPage: true });
+await browser.close();

@@ -1,0 +1,135 @@
+// The page, kelvor.html, in one engine (KELVOR_ENGINE: chromium, firefox or
+// webkit), opened from disk and from a server on 127.0.0.1: tables picked
+// together list as the native program lists each, in the order given, and
+// a#download-all holds what `for f in A B …; do kelvor "$f"; done` writes;
+// every byte is shown in code page 437; a sparse table of 4 GiB is read no
+// further than its first 16 KiB; the page asks for nothing off the page.
+//   KELVOR_PAGE=kelvor.html KELVOR_NATIVE=kelvor KELVOR_ENGINE=firefox node --test page-listings.test.mjs
+import assert from 'node:assert/strict';
+import { closeSync, ftruncateSync, mkdtempSync, openSync, rmSync, statSync, writeFileSync, writeSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { basename, join } from 'node:path';
+import { after, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { native, pagePath, placeNames, ran, results, usePage } from './support.mjs';
+import { Table } from './table.mjs';
+
+const examples = fileURLToPath(new URL('../../examples', import.meta.url));
+const scratch = mkdtempSync(join(tmpdir(), 'kelvor-page-'));
+after(() => rmSync(scratch, { recursive: true, force: true }));
+
+// Code page 437 as the DOS screen shows it, 0x00 (a blank) to 0xFF: the
+// Unicode tables' mapping, with glyphs for the control bytes but 0x0A.
+const glyphs = ' ☺☻♥♦♣♠•◘○\n♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼ !"#$%&\'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`' +
+    'abcdefghijklmnopqrstuvwxyz{|}~⌂ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓' +
+    '╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
+
+// Every byte 0x01 to 0xFF in the field names, ten a name (a name ends at
+// its first 0x00, so 0x00 is in a type byte).
+function everyByte() {
+    const table = new Table().header({});
+    for (let first = 1; first <= 255; first += 10) {
+        const name = Array.from({ length: Math.min(10, 256 - first) }, (_, i) => String.fromCharCode(first + i)).join('');
+        table.field(name, first === 1 ? '\x00' : 'C', 10);
+    }
+    return table.terminator();
+}
+
+const tables = [
+    join(examples, 'PEOPLE.DBF'),
+    ...Object.entries({
+        'CONTROL.DBF': new Table().header({ records: 0x1a0a0d }).field('A\x1aB', 'C', 10).field('LINE\r\nEND', 'N', 5, 2)
+            .field('NL\nX', '\x00', 0x1a).terminator(),
+        'WIDE.DBF': new Table().header({}).field('TEXT', 'C', 300).field('HIGH\xc4\xb3', 'm', 0xffff).field('Z', 'D', 8)
+            .terminator(),
+        'BYTES.DBF': everyByte(),
+        '128.DBF': new Table().header({}).fields(128).terminator(),
+        '4000.DBF': new Table().header({}).fields(4000).terminator(),
+        'BARE.DBF': new Table().header({ records: 1 }).field('ONLY', 'L', 1),
+        'PART.DBF': new Table().header({}).field('ONE', 'C', 1).raw([0x50, 0x41, 0x52, 0x54]),
+        'EMPTY.DBF': new Table(),
+        'SHORT.DBF': new Table().raw(new Array(31).fill(0x1a)),
+        'Дані.DBF': new Table().header({}).field('ІМЯ', 'C', 12).terminator(),
+        'IMAGE.PNG': new Table().raw([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, ...new Array(60).fill(0)]),
+    }).map(([name, table]) => {
+        const path = join(scratch, name);
+        writeFileSync(path, table.bytes());
+        return path;
+    }),
+];
+
+const context = usePage();
+const url = (where) => context.places.find(([name]) => name === where)[1];
+
+for (const where of placeNames) {
+    describe(`kelvor.html ${where}`, () => {
+        test('tables picked together list as the native program lists each, in order, and nothing leaves the page',
+            { timeout: 60000 }, async () => {
+                const tab = await context.engine.open(url(where));
+                await tab.setFiles('input#table', tables);
+                await ran(tab, tables.length);
+                const shown = await results(tab);
+                const expected = tables.map((path) => native(path));
+                assert.deepEqual(shown.downloadAll, expected.flatMap(({ output }) => output), 'every listing, one after another');
+                assert.deepEqual(shown.download, expected.at(-1).output, 'the last listing');
+                assert.equal(shown.downloadName, 'IMAGE.PNG.txt');
+                assert.equal(shown.status, String(expected.at(-1).status));
+                assert.equal(shown.run, tables.length);
+                const statuses = expected.map(({ status }) => status);
+                assert.equal(shown.summary, `${tables.length} tables: ${statuses.filter((s) => s === 0).length} listed, ` +
+                    `${statuses.filter((s) => s === 1).length} not listed`);
+                for (const [index, path] of tables.entries()) {
+                    const table = shown.tables[index];
+                    const meaning = { 0: 'listed', 1: 'not listed: the message says why' }[expected[index].status];
+                    assert.equal(table.heading, `${basename(path)} — ${expected[index].status}: ${meaning}`);
+                    assert.equal(table.error, null);
+                    assert.equal(table.errors, null, `${basename(path)} wrote nothing to standard error`);
+                }
+                // Shown in code page 437, 0x00 as a blank, the file's name in its own letters.
+                const bytes = shown.tables[tables.findIndex((path) => path.endsWith('BYTES.DBF'))].listing;
+                const output = native(tables.find((path) => path.endsWith('BYTES.DBF'))).output;
+                assert.equal(bytes, output.map((byte) => glyphs[byte]).join(''));
+                assert.match(shown.tables[tables.findIndex((path) => path.endsWith('WIDE.DBF'))].listing, /\n {4}2 {2}HIGH─│ +m +65535\n/);
+                assert.match(shown.tables.at(-2).listing, /^Structure for database : Дані\.DBF\n/);
+                // A note where a file does not start as a dBASE table does, and only there.
+                assert.deepEqual(shown.tables.map(({ note }) => note !== null),
+                    tables.map((path) => ['EMPTY.DBF', 'SHORT.DBF', 'IMAGE.PNG'].includes(basename(path))));
+                assert.equal(shown.tables.at(-1).note, 'This file starts with 0x89, not with the version byte of a dBASE table: ' +
+                    'it may be no table, and the listing shows what its bytes would mean in one.');
+                // The page loaded nothing and asked for nothing.
+                assert.deepEqual(await tab.run(() => performance.getEntriesByType('resource').map((entry) => entry.name)
+                    .filter((name) => !name.startsWith('blob:'))), []);
+                await tab.close();
+            });
+
+        test('a sparse table of 4 GiB is listed from its first 16 KiB alone', { timeout: 30000 }, async () => {
+            const path = join(scratch, 'HUGE.DBF');
+            const descriptor = openSync(path, 'w');
+            writeSync(descriptor, new Table().header({ records: 0xffffffff }).field('NAME', 'C', 20).terminator().bytes());
+            ftruncateSync(descriptor, 4 * 1024 ** 3);
+            closeSync(descriptor);
+            const tab = await context.engine.open(url(where));
+            // Every read of the file is a slice of it: the furthest end asked for.
+            await tab.run(() => {
+                const slice = Blob.prototype.slice;
+                window.furthestRead = 0;
+                Blob.prototype.slice = function (start, end) {
+                    window.furthestRead = Math.max(window.furthestRead, end ?? this.size);
+                    return slice.call(this, start, end);
+                };
+            });
+            await tab.setFiles('input#table', [path]);
+            await ran(tab, 1);
+            const shown = await results(tab);
+            assert.deepEqual(shown.download, native(path).output);
+            assert.ok((await tab.run(() => window.furthestRead)) <= 16 * 1024, 'read past the first blocks');
+            await tab.close();
+            rmSync(path);
+        });
+    });
+}
+
+test('the page stays under 64 KiB', () => {
+    assert.ok(statSync(pagePath).size < 64 * 1024, `kelvor.html is ${statSync(pagePath).size} bytes`);
+});

@@ -1,0 +1,245 @@
+// The page's own logic in one engine (KELVOR_ENGINE), from disk and from a
+// server: every run is answered under its own name, whatever fails; picks
+// in quick succession and a pick while a run is on; the same file picked
+// again; drops of files and of a folder, on the zone and beside it; the
+// keyboard; the sample; a program that does not compile and a worker that
+// dies; and the contract program on the page's own worker.
+//   KELVOR_PAGE=kelvor.html KELVOR_NATIVE=kelvor KELVOR_CONTRACT_WASM=… KELVOR_ENGINE=webkit node --test page-logic.test.mjs
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { after, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { waitFor } from './engines.mjs';
+import { native, nativeIn, placeNames, ran, results, usePage } from './support.mjs';
+import { Table } from './table.mjs';
+
+const sample = fileURLToPath(new URL('../../examples/PEOPLE.DBF', import.meta.url));
+const scratch = mkdtempSync(join(tmpdir(), 'kelvor-page-logic-'));
+after(() => rmSync(scratch, { recursive: true, force: true }));
+const write = (name, table) => {
+    const path = join(scratch, name);
+    writeFileSync(path, table.bytes());
+    return path;
+};
+const first = write('FIRST.DBF', new Table().header({}).field('ONE', 'C', 1).terminator());
+const second = write('SECOND.DBF', new Table().header({ records: 2 }).field('TWO', 'N', 2).terminator());
+const many = Array.from({ length: 300 }, (_, i) => write(`T${String(i).padStart(3, '0')}.DBF`, new Table().header({}).fields(40).terminator()));
+const listing = (path) => native(path).output;
+
+const context = usePage();
+const url = (where) => context.places.find(([name]) => name === where)[1];
+
+// Drops on `target` a DataTransfer of `files` ([name, bytes] each), as a
+// real drop comes: cancelable, and bubbling; yields whether the page took
+// it (prevented the browser's own handling) for dragover and drop.
+function dropFiles(tab, target, files) {
+    return tab.run(({ target, files }) => {
+        const transfer = new DataTransfer();
+        for (const [name, bytes] of files) {
+            transfer.items.add(new File([new Uint8Array(bytes)], name));
+        }
+        const element = document.querySelector(target);
+        const taken = (type) => {
+            const event = new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true });
+            // WebKit makes a DragEvent without the DataTransfer it is given.
+            if (event.dataTransfer !== transfer) {
+                Object.defineProperty(event, 'dataTransfer', { value: transfer });
+            }
+            return !element.dispatchEvent(event);
+        };
+        return { dragover: taken('dragover'), drop: taken('drop') };
+    }, { target, files });
+}
+
+for (const where of placeNames) {
+    describe(`kelvor.html ${where}`, () => {
+        test('a second pick at once ends the first, and one while a run is on as well', { timeout: 60000 }, async () => {
+            const tab = await context.engine.open(url(where));
+            await tab.setFiles('input#table', [first]);
+            await tab.setFiles('input#table', [second]);
+            await waitFor(tab, () => document.getElementById('summary').textContent === '1 table: 1 listed' &&
+                document.querySelector('#results h2')?.textContent.startsWith('SECOND.DBF'));
+            let shown = await results(tab);
+            assert.deepEqual([shown.tables.length, shown.download, shown.downloadName], [1, listing(second), 'SECOND.DBF.txt']);
+            // Three hundred tables, and another pick before they end.
+            const before = shown.run;
+            await tab.setFiles('input#table', many);
+            await waitFor(tab, (run) => Number(document.getElementById('status').dataset.run) > run, before);
+            await tab.setFiles('input#table', [first]);
+            await waitFor(tab, () => document.getElementById('summary').textContent === '1 table: 1 listed' &&
+                document.querySelector('#results h2')?.textContent.startsWith('FIRST.DBF'));
+            shown = await results(tab);
+            assert.equal(shown.tables.length, 1);
+            assert.deepEqual(shown.downloadAll, listing(first));
+            assert.ok(shown.run < before + 300, 'the first pick ran on');
+            assert.deepEqual(shown.picked, ['FIRST.DBF']);
+            await tab.close();
+        });
+
+        test('the same file picked again lists again, and a cancelled pick keeps what the input held', { timeout: 30000 }, async () => {
+            const tab = await context.engine.open(url(where));
+            await tab.setFiles('input#table', [first]);
+            await ran(tab, 1);
+            // As the input opens its dialog: it is emptied, so that picking
+            // the same file changes it; cancelled, it holds the file again.
+            await tab.run(() => document.getElementById('table').dispatchEvent(new Event('click')));
+            assert.equal(await tab.run(() => document.getElementById('table').files.length), 0);
+            await tab.run(() => document.getElementById('table').dispatchEvent(new Event('cancel')));
+            assert.deepEqual((await results(tab)).picked, ['FIRST.DBF']);
+            await tab.run(() => document.getElementById('table').dispatchEvent(new Event('click')));
+            await tab.setFiles('input#table', [first]);
+            await ran(tab, 2);
+            assert.deepEqual((await results(tab)).download, listing(first));
+            await tab.close();
+        });
+
+        test('a drop on the zone or beside it is taken and listed, and the input names what is shown', { timeout: 30000 }, async () => {
+            const tab = await context.engine.open(url(where));
+            const bytes = [...readFileSync(sample)];
+            for (const [run, target] of [[1, '#drop'], [2, 'h1'], [3, 'body']]) {
+                assert.deepEqual(await dropFiles(tab, target, [['PEOPLE.DBF', bytes], ['SECOND.DBF', [...readFileSync(second)]]]),
+                    { dragover: true, drop: true }, target);
+                await ran(tab, 2 * run);
+                const shown = await results(tab);
+                assert.deepEqual(shown.downloadAll, [...listing(sample), ...listing(second)]);
+                assert.deepEqual(shown.picked, ['PEOPLE.DBF', 'SECOND.DBF']);
+            }
+            await tab.close();
+        });
+
+        test('a dropped folder lists its tables in path order, each by its path within it', { timeout: 30000 }, async () => {
+            const tab = await context.engine.open(url(where));
+            const tables = { 'shapes/b/ROADS.dbf': first, 'shapes/a.DBF': second, 'shapes/b/A.Dbf': sample };
+            // The same folder on disk, for the native program's listings.
+            for (const [path, file] of Object.entries(tables)) {
+                mkdirSync(dirname(join(scratch, path)), { recursive: true });
+                copyFileSync(file, join(scratch, path));
+            }
+            // A folder entry as the drop gives one, of files and folders.
+            await tab.run((files) => {
+                const fileEntry = (path, bytes) => ({
+                    isDirectory: false, name: path.split('/').pop(), fullPath: `/${path}`,
+                    file: (resolve) => resolve(new File([new Uint8Array(bytes)], path.split('/').pop())),
+                });
+                const folderEntry = (path, children) => ({
+                    isDirectory: true, name: path.split('/').pop(), fullPath: `/${path}`,
+                    createReader: () => {
+                        let given = false;
+                        return { readEntries: (resolve) => resolve(given ? [] : ((given = true), children)) };
+                    },
+                });
+                const folder = folderEntry('shapes', [
+                    folderEntry('shapes/b', [fileEntry('shapes/b/ROADS.dbf', files['shapes/b/ROADS.dbf']),
+                        fileEntry('shapes/b/A.Dbf', files['shapes/b/A.Dbf']), fileEntry('shapes/b/NOTES.txt', [1, 2, 3])]),
+                    fileEntry('shapes/a.DBF', files['shapes/a.DBF']),
+                    fileEntry('shapes/ROADS.shp', [0, 0, 39, 10]),
+                ]);
+                const event = new Event('drop', { bubbles: true, cancelable: true });
+                Object.defineProperty(event, 'dataTransfer', {
+                    value: { items: [{ kind: 'file', webkitGetAsEntry: () => folder, getAsFile: () => null }], files: [] },
+                });
+                document.getElementById('drop').dispatchEvent(event);
+            }, Object.fromEntries(Object.entries(tables).map(([path, file]) => [path, [...readFileSync(file)]])));
+            await ran(tab, 3);
+            const shown = await results(tab);
+            const order = ['a.DBF', 'b/A.Dbf', 'b/ROADS.dbf'];
+            assert.deepEqual(shown.tables.map(({ heading }) => heading.split(' — ')[0]), order);
+            assert.deepEqual(shown.downloadAll, order.flatMap((path) => nativeIn(join(scratch, 'shapes'), path).output));
+            assert.equal(shown.downloadName, 'ROADS.dbf.txt');
+            await tab.close();
+        });
+
+        test('the keyboard opens the picker from the drop zone: Enter and Space', { timeout: 30000 }, async () => {
+            const tab = await context.engine.open(url(where));
+            await tab.run(() => {
+                window.pickerOpened = 0;
+                HTMLInputElement.prototype.click = function () {
+                    window.pickerOpened += this.id === 'table' ? 1 : 0;
+                };
+            });
+            await tab.press('#drop', 'Enter');
+            await tab.press('#drop', 'Space');
+            assert.equal(await tab.run(() => window.pickerOpened), 2);
+            assert.deepEqual(await tab.run(() => [document.getElementById('drop').getAttribute('role'), document.getElementById('drop').tabIndex]),
+                ['button', 0]);
+            await tab.close();
+        });
+
+        test('the sample lists as the whole sample does', { timeout: 30000 }, async () => {
+            const tab = await context.engine.open(url(where));
+            await tab.run(() => document.getElementById('sample').click());
+            await ran(tab, 1);
+            const shown = await results(tab);
+            assert.deepEqual([shown.download, shown.status, shown.picked], [listing(sample), '0', ['PEOPLE.DBF']]);
+            await tab.close();
+        });
+
+        test('a read that fails is an error in words, and the next table lists under its own name', { timeout: 30000 }, async () => {
+            const tab = await context.engine.open(url(where));
+            await tab.run((bytes) => {
+                // A file whose reads fail, as one changed since it was picked.
+                const broken = { name: 'GONE.DBF', size: 100, slice: () => ({ arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotReadableError')) }) };
+                const event = new Event('drop', { bubbles: true, cancelable: true });
+                Object.defineProperty(event, 'dataTransfer', {
+                    value: { items: [], files: [broken, new File([new Uint8Array(bytes)], 'SECOND.DBF')] },
+                });
+                document.body.dispatchEvent(event);
+            }, [...readFileSync(second)]);
+            await ran(tab, 2);
+            const shown = await results(tab);
+            assert.equal(shown.tables[0].heading, 'GONE.DBF — not run');
+            assert.equal(shown.tables[0].error, 'GONE.DBF could not be listed: the browser could not read it (NotReadableError): ' +
+                'a file changed since it was picked, or a folder, cannot be read.');
+            assert.equal(shown.tables[0].listing, null);
+            assert.equal(shown.tables[1].heading, 'SECOND.DBF — 0: listed');
+            assert.deepEqual([shown.download, shown.downloadName, shown.downloadAll], [listing(second), 'SECOND.DBF.txt', listing(second)]);
+            assert.equal(shown.summary, '2 tables: 1 listed, 1 not run');
+            await tab.close();
+        });
+
+        test('a program that does not compile, and a worker that dies, answer every run with an error', { timeout: 30000 }, async () => {
+            for (const [part, broken, said] of [
+                ['kelvor-module', 'AAAA', /^FIRST\.DBF could not be listed: the program could not be started: /],
+                ['kelvor-worker', 'throw new Error("broken");', /^FIRST\.DBF could not be listed: the page's worker stopped \(/],
+            ]) {
+                const tab = await context.engine.open(url(where));
+                await tab.run(([id, text]) => (document.getElementById(id).textContent = text), [part, broken]);
+                await tab.setFiles('input#table', [first, second]);
+                await ran(tab, 2);
+                const shown = await results(tab);
+                assert.match(shown.tables[0].error ?? '', said);
+                assert.match(shown.tables[1].error ?? '', new RegExp(said.source.replace('FIRST', 'SECOND')));
+                assert.equal(shown.status, 'error');
+                await tab.close();
+            }
+        });
+
+        test('the contract program holds on the page\'s own worker', { timeout: 30000 }, async () => {
+            const tab = await context.engine.open(url(where));
+            const answer = await tab.run(async ({ program, table }) => {
+                const worker = new Worker(URL.createObjectURL(new Blob([document.getElementById('kelvor-worker').textContent])));
+                worker.postMessage({ module: new Uint8Array(program) });
+                const bytes = new Uint8Array(table);
+                // The first 16 KiB, then as far as the run asks, as the page reads.
+                let given = bytes.subarray(0, 16384);
+                for (let runs = 1; ; ++runs) {
+                    const reply = await new Promise((resolve) => {
+                        worker.onmessage = ({ data }) => resolve(data);
+                        worker.postMessage({ id: runs, args: ['contract', 'PEOPLE.DBF', '.', 'MISSING.DBF', '-'],
+                            tables: [{ path: 'PEOPLE.DBF', size: bytes.length, bytes: given }] });
+                    });
+                    if (!reply.need) {
+                        const decoded = (array) => String.fromCharCode(...array);
+                        return { ...reply.result, output: decoded(reply.result.output), errors: decoded(reply.result.errors), runs };
+                    }
+                    given = bytes.subarray(0, Math.max(reply.need.end, 2 * given.length));
+                }
+            }, { program: [...readFileSync(process.env.KELVOR_CONTRACT_WASM)], table: [...readFileSync(sample)] });
+            assert.deepEqual(answer, { output: 'contract\n', errors: '', status: 0, runs: 3 });
+            await tab.close();
+        });
+    });
+}
