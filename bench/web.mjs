@@ -1,8 +1,10 @@
 // Times the page, kelvor.html, in the system's headless Chromium: from the
 // moment a file is picked (the input's change event) to the listing shown
 // (#status updated), on a 6-field table, a 128-field table and a sparse table
-// of 4 GiB, against a whole run of the native program on the same file; and
-// the page's memory (the JavaScript heaps of the page and its worker).
+// of 4 GiB, against a whole run of the native program on the same file; then
+// 1,000 small tables picked at once, five times over, from the pick to the
+// last listing shown; and the page's memory (the JavaScript heaps of the page
+// and its worker) as it goes.
 //   cmake --workflow --preset wasi && (cd web && npm ci) && node bench/web.mjs [RUNS]
 // KELVOR_PAGE and KELVOR_NATIVE name the page and the program (default: the
 // wasi and release-musl builds' own).
@@ -45,7 +47,9 @@ const browser = await chromium.launch({
 });
 const page = await browser.newPage();
 await page.goto(pathToFileURL(pagePath).href);
-const worker = page.workers()[0] ?? (await page.waitForEvent('worker'));
+// The worker starts with the first run.
+const [worker] = await Promise.all([page.waitForEvent('worker'), page.setInputFiles('input#table', paths['6 fields'])]);
+await page.waitForSelector('#status[data-run="1"]');
 // The page's own clock: picked at the change event, shown when #status changes.
 await page.evaluate(() => {
     window.picked = 0;
@@ -65,7 +69,7 @@ const heap = async () => {
 
 console.log(`kelvor.html in headless Chromium, ${new Date().toISOString().slice(0, 10)}, ${runs} listings a table`);
 console.log('table            page ms (median, picked to shown)   native ms (median, whole run)   heap KiB before / after');
-let run = 0;
+let run = 1;
 for (const [what, path] of Object.entries(paths)) {
     const before = await heap();
     await page.evaluate(() => (window.times = []));
@@ -83,6 +87,25 @@ for (const [what, path] of Object.entries(paths)) {
     const after = await heap();
     console.log(`${what.padEnd(16)} ${median(pageTimes).toFixed(2).padStart(10)}${median(nativeTimes).toFixed(2).padStart(36)}` +
         `${before.toFixed(0).padStart(26)} / ${after.toFixed(0)}`);
+}
+
+// Many small tables at once: the time from the pick to the last listing,
+// and the heap after each pick, the garbage collected.
+const manyPaths = Array.from({ length: 1000 }, (_, i) => {
+    const path = join(scratch, `T${String(i).padStart(4, '0')}.DBF`);
+    writeFileSync(path, tables['6 fields'].bytes());
+    return path;
+});
+console.log('\n1,000 tables of 6 fields picked at once   page ms (picked to the last shown)   heap KiB after');
+for (let pick = 1; pick <= 5; ++pick) {
+    await page.evaluate(() => (window.times = []));
+    await page.setInputFiles('input#table', []);
+    await page.setInputFiles('input#table', manyPaths);
+    run += manyPaths.length;
+    await page.waitForSelector(`#status[data-run="${run}"]`, { timeout: 120000 });
+    const last = await page.evaluate(() => window.times.at(-1));
+    await cdp.send('HeapProfiler.collectGarbage');
+    console.log(`pick ${pick}${last.toFixed(0).padStart(62)}${(await heap()).toFixed(0).padStart(17)}`);
 }
 await browser.close();
 rmSync(scratch, { recursive: true, force: true });

@@ -40,9 +40,11 @@ function shown(bytes, name) {
 // to V, FoxBASE, FoxPro, Visual FoxPro), with or without a memo file.
 const tableVersions = new Set([0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43, 0x63, 0x83, 0x8b, 0x8e, 0xcb, 0xe5, 0xf5, 0xfb]);
 const meanings = { 0: 'listed', 1: 'not listed: the message says why', 255: 'listed, but the file could not be closed' };
-// What the page reads of a table at first, and the most it holds at once.
+// What the page reads of a table at first, and the most it holds at once;
+// how many tables are read and sent before the one shown has ended.
 const firstRead = 16 * 1024;
 const mostRead = 64 * 1024 * 1024;
+const runsAhead = 16;
 
 const element = (id) => document.getElementById(id);
 const picker = element('table');
@@ -93,24 +95,47 @@ function ask(message) {
     });
 }
 
+// The first bytes of `file`, at least `firstRead` of them where it has as
+// many, and its size. Read as a stream, whose first pieces come without the
+// file's size: asking for the size costs a small table as much as its run,
+// so it is asked only of a file larger than those pieces.
+async function readStart(file) {
+    const reader = file.stream().getReader();
+    const pieces = [];
+    let length = 0;
+    for (;;) {
+        const { value, done } = await reader.read();
+        if (!done) {
+            pieces.push(value);
+            length += value.length;
+        }
+        if (done || length >= firstRead) {
+            const bytes = new Uint8Array(length);
+            pieces.reduce((at, piece) => (bytes.set(piece, at), at + piece.length), 0);
+            if (!done) {
+                reader.cancel();
+            }
+            return { bytes, size: done ? length : file.size };
+        }
+    }
+}
+
 // One run of the program on `table`: its first bytes, then as far as the
 // run asks. Yields { result } or { error }, and the table's first byte.
 async function runTable({ path, file }) {
     const id = ++lastId;
-    const readTo = async (end) => new Uint8Array(await file.slice(0, end).arrayBuffer());
-    let bytes;
     try {
-        bytes = await readTo(Math.min(file.size, firstRead));
+        let { bytes, size } = await readStart(file);
         for (;;) {
-            const answer = await ask({ id, args: ['kelvor', path], tables: [{ path, size: file.size, bytes }] });
+            const answer = await ask({ id, args: ['kelvor', path], tables: [{ path, size, bytes }] });
             if (!answer.need) {
                 return { ...answer, first: bytes[0] };
             }
-            const end = Math.min(file.size, Math.max(answer.need.end, 2 * bytes.length));
+            const end = Math.min(size, Math.max(answer.need.end, 2 * bytes.length));
             if (end > mostRead) {
                 return { error: `the program reads on past the first ${mostRead / 1024 ** 2} MiB, more than the page holds at once` };
             }
-            bytes = await readTo(end);
+            bytes = new Uint8Array(await file.slice(0, end).arrayBuffer());
         }
     } catch (error) {
         return { error: `the browser could not read it (${error.name}): a file changed since it was picked, or a folder, cannot be read` };
@@ -185,16 +210,22 @@ async function listTables(tables) {
     const counts = { 0: 0, 1: 0, 255: 0, error: 0 };
     progress.hidden = tables.length < 2;
     progressBar.max = tables.length;
+    // The next tables are read and sent while one is shown: reads cost the
+    // most, and the worker takes its runs in turn.
+    const started = tables.slice(0, runsAhead).map(runTable);
     let ended = 0;
-    for (const { path, file } of tables) {
+    for (const [index, { path }] of tables.entries()) {
         if (batch.stopped) {
             break;
         }
         progressBar.value = ended;
         progressText.textContent = `${ended} of ${tables.length}`;
-        const answer = await runTable({ path, file });
+        const answer = await started[index];
         if (current !== batch) {
             return;
+        }
+        if (index + runsAhead < tables.length) {
+            started.push(runTable(tables[index + runsAhead]));
         }
         show(path, answer);
         const output = answer.result?.output ?? new Uint8Array(0);
@@ -202,16 +233,19 @@ async function listTables(tables) {
         const key = answer.result ? answer.result.status : 'error';
         counts[key] = (counts[key] ?? 0) + 1;
         ++ended;
-        replaceLink(download, answer.result ? new Blob([output]) : null, `${path.split('/').pop()}.txt`);
-        // Every listing, once the last has come: before the status says so.
+        // The links, once the last has come (a link made for each table
+        // costs more than its run), before the status says so.
         if (ended === tables.length) {
+            replaceLink(download, answer.result ? new Blob([output]) : null, `${path.split('/').pop()}.txt`);
             replaceLink(downloadAll, new Blob(outputs));
         }
         summary.textContent = describe(counts, tables.length, ended);
         status.textContent = answer.result ? String(answer.result.status) : 'error';
         status.dataset.run = String(++runs);
     }
-    if (ended < tables.length) {
+    if (ended < tables.length && ended > 0) {
+        const last = tables[ended - 1].path;
+        replaceLink(download, outputs.at(-1).length > 0 ? new Blob([outputs.at(-1)]) : null, `${last.split('/').pop()}.txt`);
         replaceLink(downloadAll, new Blob(outputs));
     }
     progress.hidden = true;

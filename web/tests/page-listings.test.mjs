@@ -3,7 +3,7 @@
 // together list as the native program lists each, in the order given, and
 // a#download-all holds what `for f in A B …; do kelvor "$f"; done` writes;
 // every byte is shown in code page 437; a sparse table of 4 GiB is read no
-// further than its first 16 KiB; the page asks for nothing off the page.
+// further than its first blocks; the page asks for nothing off the page.
 //   KELVOR_PAGE=kelvor.html KELVOR_NATIVE=kelvor KELVOR_ENGINE=firefox node --test page-listings.test.mjs
 import assert from 'node:assert/strict';
 import { closeSync, ftruncateSync, mkdtempSync, openSync, rmSync, statSync, writeFileSync, writeSync } from 'node:fs';
@@ -103,27 +103,39 @@ for (const where of placeNames) {
                 await tab.close();
             });
 
-        test('a sparse table of 4 GiB is listed from its first 16 KiB alone', { timeout: 30000 }, async () => {
+        test('a sparse table of 4 GiB is listed from its first blocks alone', { timeout: 30000 }, async () => {
             const path = join(scratch, 'HUGE.DBF');
             const descriptor = openSync(path, 'w');
             writeSync(descriptor, new Table().header({ records: 0xffffffff }).field('NAME', 'C', 20).terminator().bytes());
             ftruncateSync(descriptor, 4 * 1024 ** 3);
             closeSync(descriptor);
             const tab = await context.engine.open(url(where));
-            // Every read of the file is a slice of it: the furthest end asked for.
+            // The file is read as a stream, then in slices of it: the
+            // furthest byte that either delivers.
             await tab.run(() => {
-                const slice = Blob.prototype.slice;
+                const { slice, stream } = Blob.prototype;
                 window.furthestRead = 0;
                 Blob.prototype.slice = function (start, end) {
                     window.furthestRead = Math.max(window.furthestRead, end ?? this.size);
                     return slice.call(this, start, end);
+                };
+                Blob.prototype.stream = function () {
+                    let delivered = 0;
+                    return stream.call(this).pipeThrough(new TransformStream({
+                        transform(piece, controller) {
+                            delivered += piece.length;
+                            window.furthestRead = Math.max(window.furthestRead, delivered);
+                            controller.enqueue(piece);
+                        },
+                    }));
                 };
             });
             await tab.setFiles('input#table', [path]);
             await ran(tab, 1);
             const shown = await results(tab);
             assert.deepEqual(shown.download, native(path).output);
-            assert.ok((await tab.run(() => window.furthestRead)) <= 16 * 1024, 'read past the first blocks');
+            const furthest = await tab.run(() => window.furthestRead);
+            assert.ok(furthest > 0 && furthest <= 1024 * 1024, `read to byte ${furthest}: past the first blocks`);
             await tab.close();
             rmSync(path);
         });

@@ -181,7 +181,8 @@ for (const where of placeNames) {
             const tab = await context.engine.open(url(where));
             await tab.run((bytes) => {
                 // A file whose reads fail, as one changed since it was picked.
-                const broken = { name: 'GONE.DBF', size: 100, slice: () => ({ arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotReadableError')) }) };
+                const gone = () => Promise.reject(new DOMException('gone', 'NotReadableError'));
+                const broken = { name: 'GONE.DBF', size: 100, slice: () => ({ arrayBuffer: gone }), stream: () => ({ getReader: () => ({ read: gone }) }) };
                 const event = new Event('drop', { bubbles: true, cancelable: true });
                 Object.defineProperty(event, 'dataTransfer', {
                     value: { items: [], files: [broken, new File([new Uint8Array(bytes)], 'SECOND.DBF')] },
