@@ -170,7 +170,7 @@ function show(path, answer) {
     const section = add(results, 'section', '');
     const heading = add(section, 'h2', path);
     const { result, error } = answer;
-    add(heading, 'span', result ? ` — ${result.status}: ${meanings[result.status] ?? 'not a status of Kelvor'}` : ' — not run', 'badge');
+    add(heading, 'span', result ? ` — status ${result.status}: ${meanings[result.status] ?? 'not a status of Kelvor'}` : ' — not run', 'badge');
     if (error) {
         add(section, 'p', `${path} could not be listed: ${error}.`, 'error').setAttribute('role', 'alert');
         return;

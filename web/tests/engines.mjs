@@ -5,9 +5,10 @@
 //   webkit    WebKitGTK's MiniBrowser through selenium-webdriver and
 //             WebKitWebDriver, in an Xvfb display of its own (it has no
 //             headless mode)
-// launch(engine) yields { name, version, open(url), close() }; a tab from
+// launch(engine, { dark }) yields { name, version, open(url), close() }; a tab from
 // open() has run(fn, argument) (fn runs in the page, may be async, and
-// yields what it returns, which must be JSON), setFiles(selector, paths),
+// yields what it returns, which must be JSON), viewport(width, height),
+// setFiles(selector, paths),
 // press(selector, key) for 'Enter' or 'Space', screenshot(path, { width,
 // height, dark }) and close().
 import { spawn } from 'node:child_process';
@@ -42,18 +43,19 @@ export function programPath(variable, names, places = []) {
 const chromiumFlags = ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--no-first-run'];
 
-async function launchChromium() {
+async function launchChromium({ dark = false } = {}) {
     const { chromium } = await import('playwright-core');
     const browser = await chromium.launch({ executablePath: programPath('CHROMIUM', ['chromium', 'chromium-browser']), args: chromiumFlags });
     return {
         name: 'chromium',
         version: browser.version(),
         async open(url) {
-            const page = await browser.newPage({ acceptDownloads: true });
+            const page = await browser.newPage({ acceptDownloads: true, colorScheme: dark ? 'dark' : 'light' });
             await page.goto(url);
             return {
                 page,
                 run: (fn, argument) => page.evaluate(fn, argument),
+                viewport: (width, height) => page.setViewportSize({ width, height }),
                 setFiles: (selector, paths) => page.setInputFiles(selector, paths),
                 async press(selector, key) {
                     await page.focus(selector);
@@ -89,6 +91,7 @@ async function launchFirefox({ dark = false } = {}) {
             return {
                 page,
                 run: (fn, argument) => page.evaluate(fn, argument),
+                viewport: (width, height) => page.setViewport({ width, height }),
                 async setFiles(selector, paths) {
                     await (await page.$(selector)).uploadFile(...paths);
                 },
@@ -173,6 +176,9 @@ async function launchWebKit({ dark = false } = {}) {
             };
             return {
                 run,
+                // The window, which is a little wider than the page in it,
+                // and no narrower than MiniBrowser lets it be.
+                viewport: (width, height) => driver.manage().window().setRect({ width, height }),
                 // Keys sent to an input of several files add to what it
                 // holds: it is emptied first.
                 async setFiles(selector, paths) {

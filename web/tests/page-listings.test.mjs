@@ -82,7 +82,7 @@ for (const where of placeNames) {
                 for (const [index, path] of tables.entries()) {
                     const table = shown.tables[index];
                     const meaning = { 0: 'listed', 1: 'not listed: the message says why' }[expected[index].status];
-                    assert.equal(table.heading, `${basename(path)} — ${expected[index].status}: ${meaning}`);
+                    assert.equal(table.heading, `${basename(path)} — status ${expected[index].status}: ${meaning}`);
                     assert.equal(table.error, null);
                     assert.equal(table.errors, null, `${basename(path)} wrote nothing to standard error`);
                 }

@@ -13,7 +13,7 @@ import { after, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { waitFor } from './engines.mjs';
-import { native, nativeIn, placeNames, ran, results, usePage } from './support.mjs';
+import { engineName, native, nativeIn, placeNames, ran, results, usePage } from './support.mjs';
 import { Table } from './table.mjs';
 
 const sample = fileURLToPath(new URL('../../examples/PEOPLE.DBF', import.meta.url));
@@ -168,6 +168,21 @@ for (const where of placeNames) {
             await tab.close();
         });
 
+        // Chromium starts no download for a click that comes within a few
+        // seconds of ten others (a limit of its own against pages that
+        // download without end): a person's one click is enough.
+        test('one click on the link downloads the listing under its name', {
+            timeout: 30000, skip: engineName !== 'chromium' && 'does not apply: only playwright reports a download',
+        }, async () => {
+            const tab = await context.engine.open(url(where));
+            await tab.setFiles('input#table', [second]);
+            await ran(tab, 1);
+            const [download] = await Promise.all([tab.page.waitForEvent('download'), tab.page.click('a#download')]);
+            assert.equal(download.suggestedFilename(), 'SECOND.DBF.txt');
+            assert.deepEqual([...readFileSync(await download.path())], listing(second));
+            await tab.close();
+        });
+
         test('the sample lists as the whole sample does', { timeout: 30000 }, async () => {
             const tab = await context.engine.open(url(where));
             await tab.run(() => document.getElementById('sample').click());
@@ -195,7 +210,7 @@ for (const where of placeNames) {
             assert.equal(shown.tables[0].error, 'GONE.DBF could not be listed: the browser could not read it (NotReadableError): ' +
                 'a file changed since it was picked, or a folder, cannot be read.');
             assert.equal(shown.tables[0].listing, null);
-            assert.equal(shown.tables[1].heading, 'SECOND.DBF — 0: listed');
+            assert.equal(shown.tables[1].heading, 'SECOND.DBF — status 0: listed');
             assert.deepEqual([shown.download, shown.downloadName, shown.downloadAll], [listing(second), 'SECOND.DBF.txt', listing(second)]);
             assert.equal(shown.summary, '2 tables: 1 listed, 1 not run');
             await tab.close();
