@@ -26,7 +26,9 @@ const write = (name, table) => {
 };
 const first = write('FIRST.DBF', new Table().header({}).field('ONE', 'C', 1).terminator());
 const second = write('SECOND.DBF', new Table().header({ records: 2 }).field('TWO', 'N', 2).terminator());
-const many = Array.from({ length: 300 }, (_, i) => write(`T${String(i).padStart(3, '0')}.DBF`, new Table().header({}).fields(40).terminator()));
+// Tables that take long enough, together, for a pick to come while they run.
+const wide = new Table().header({}).fields(4000).terminator();
+const many = Array.from({ length: 300 }, (_, i) => write(`T${String(i).padStart(3, '0')}.DBF`, wide));
 const listing = (path) => native(path).output;
 
 const context = usePage();
