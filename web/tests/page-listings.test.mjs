@@ -111,23 +111,21 @@ for (const where of placeNames) {
             closeSync(descriptor);
             const tab = await context.engine.open(url(where));
             // The file is read as a stream, then in slices of it: the
-            // furthest byte that either delivers.
+            // furthest byte that the page takes from either.
             await tab.run(() => {
-                const { slice, stream } = Blob.prototype;
+                const { slice } = Blob.prototype;
+                const { read } = ReadableStreamDefaultReader.prototype;
                 window.furthestRead = 0;
                 Blob.prototype.slice = function (start, end) {
                     window.furthestRead = Math.max(window.furthestRead, end ?? this.size);
                     return slice.call(this, start, end);
                 };
-                Blob.prototype.stream = function () {
-                    let delivered = 0;
-                    return stream.call(this).pipeThrough(new TransformStream({
-                        transform(piece, controller) {
-                            delivered += piece.length;
-                            window.furthestRead = Math.max(window.furthestRead, delivered);
-                            controller.enqueue(piece);
-                        },
-                    }));
+                let delivered = 0;
+                ReadableStreamDefaultReader.prototype.read = async function () {
+                    const piece = await read.call(this);
+                    delivered += piece.value?.length ?? 0;
+                    window.furthestRead = Math.max(window.furthestRead, delivered);
+                    return piece;
                 };
             });
             await tab.setFiles('input#table', [path]);
@@ -135,7 +133,10 @@ for (const where of placeNames) {
             const shown = await results(tab);
             assert.deepEqual(shown.download, native(path).output);
             const furthest = await tab.run(() => window.furthestRead);
-            assert.ok(furthest > 0 && furthest <= 1024 * 1024, `read to byte ${furthest}: past the first blocks`);
+            // A stream's first piece is what the browser has read by then:
+            // 64 KiB in Chromium and Firefox, 512 KiB in WebKit, up to 2 MiB
+            // in a Chromium that is busy.
+            assert.ok(furthest > 0 && furthest <= 4 * 1024 * 1024, `read to byte ${furthest}: past the first blocks`);
             await tab.close();
             rmSync(path);
         });
