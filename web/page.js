@@ -214,6 +214,7 @@ async function listTables(tables) {
     // most, and the worker takes its runs in turn.
     const started = tables.slice(0, runsAhead).map(runTable);
     let ended = 0;
+    let lastAnswer = null;
     for (const [index, { path }] of tables.entries()) {
         if (batch.stopped) {
             break;
@@ -228,28 +229,32 @@ async function listTables(tables) {
             started.push(runTable(tables[index + runsAhead]));
         }
         show(path, answer);
-        const output = answer.result?.output ?? new Uint8Array(0);
-        outputs.push(output);
+        outputs.push(answer.result?.output ?? new Uint8Array(0));
         const key = answer.result ? answer.result.status : 'error';
         counts[key] = (counts[key] ?? 0) + 1;
         ++ended;
         // The links, once the last has come (a link made for each table
         // costs more than its run), before the status says so.
         if (ended === tables.length) {
-            replaceLink(download, answer.result ? new Blob([output]) : null, `${path.split('/').pop()}.txt`);
-            replaceLink(downloadAll, new Blob(outputs));
+            offerLinks(path, answer, outputs);
         }
         summary.textContent = describe(counts, tables.length, ended);
         status.textContent = answer.result ? String(answer.result.status) : 'error';
         status.dataset.run = String(++runs);
+        lastAnswer = { path, answer };
     }
     if (ended < tables.length && ended > 0) {
-        const last = tables[ended - 1].path;
-        replaceLink(download, outputs.at(-1).length > 0 ? new Blob([outputs.at(-1)]) : null, `${last.split('/').pop()}.txt`);
-        replaceLink(downloadAll, new Blob(outputs));
+        offerLinks(lastAnswer.path, lastAnswer.answer, outputs);
     }
     progress.hidden = true;
     current = null;
+}
+
+// a#download: the last table's listing, where it was run; a#download-all:
+// every listing, one after another.
+function offerLinks(path, answer, outputs) {
+    replaceLink(download, answer.result ? new Blob([answer.result.output]) : null, `${path.split('/').pop()}.txt`);
+    replaceLink(downloadAll, new Blob(outputs));
 }
 
 // The file input names what is shown: the files of a drop or the sample

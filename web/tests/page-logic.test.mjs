@@ -81,6 +81,22 @@ for (const where of placeNames) {
             await tab.close();
         });
 
+        test('a long run shows its progress and stops at Stop, its listings so far offered', { timeout: 60000 }, async () => {
+            const tab = await context.engine.open(url(where));
+            await tab.setFiles('input#table', many);
+            // Stopped once the first has come, the progress shown.
+            assert.equal(await waitFor(tab, () => Number(document.getElementById('status').dataset.run) >= 1 &&
+                (document.getElementById('stop').click(), !document.getElementById('progress').hidden ? 'shown' : 'hidden')), 'shown');
+            await waitFor(tab, () => document.getElementById('progress').hidden);
+            const shown = await results(tab);
+            assert.ok(shown.run < many.length, `all ${many.length} ran`);
+            assert.equal(shown.summary, `${shown.run} of ${many.length} tables: ${shown.run} listed`);
+            assert.equal(shown.tables.length, shown.run);
+            assert.deepEqual(shown.downloadAll, many.slice(0, shown.run).flatMap(listing));
+            assert.deepEqual(shown.download, listing(many[shown.run - 1]));
+            await tab.close();
+        });
+
         test('the same file picked again lists again, and a cancelled pick keeps what the input held', { timeout: 30000 }, async () => {
             const tab = await context.engine.open(url(where));
             await tab.setFiles('input#table', [first]);
