@@ -2,7 +2,6 @@
 // here: exact output bytes, an empty error stream and the exit status.
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -34,7 +33,7 @@ std::string goldenListing()
 
 ProgramRun runKelvor(const std::vector<std::string>& arguments, ProgramOptions options = {})
 {
-    options.laggingReader = targetUnderTest().laggingReader;
+    options.laggingReader = options.laggingReader || targetUnderTest().laggingReader;
     return runProgram(targetUnderTest().command(arguments), options);
 }
 
@@ -326,54 +325,6 @@ TEST(EndToEnd, AListingLargerThanTheOutputBufferArrivesWhole)
     expectRun(runKelvor({"WIDE.DBF"}, {.workingDirectory = directory.path()}), listing, 0);
 }
 
-// Reads a FIFO as a reader that lags behind does: it opens it at once, but
-// reads nothing for a second, then everything to the end.
-class LaggingReader {
-public:
-    explicit LaggingReader(std::string fifo) : fifo_{std::move(fifo)}, thread_{[this] { readAll(); }} {}
-    LaggingReader(const LaggingReader&) = delete;
-    LaggingReader& operator=(const LaggingReader&) = delete;
-
-    ~LaggingReader() { finish(); }
-
-    // What was read, once the writer has closed its end.
-    const std::string& bytes()
-    {
-        finish();
-        return bytes_;
-    }
-
-private:
-    void readAll()
-    {
-        const int descriptor = ::open(fifo_.c_str(), O_RDONLY);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        std::array<char, 4096> piece{};
-        for (ssize_t count = 0; descriptor >= 0 && (count = ::read(descriptor, piece.data(), piece.size())) > 0;) {
-            bytes_.append(piece.data(), static_cast<std::size_t>(count));
-        }
-        ::close(descriptor);
-    }
-
-    void finish()
-    {
-        if (!thread_.joinable()) {
-            return;
-        }
-        // Should no writer ever have come, the reader still waits for one:
-        // this one lets it go.
-        const int writer = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0) {
-            ::close(writer);
-        }
-        thread_.join();
-    }
-
-    std::string fifo_;
-    std::string bytes_;
-    std::thread thread_;
-};
-
 // A reader that lags behind, as `kelvor T.DBF | less` does, gets the whole
 // listing: a write to a full pipe waits for it, whatever the runner (node's
 // WASI included) does to the descriptor.
@@ -383,12 +334,7 @@ TEST(EndToEnd, AReaderThatLagsBehindGetsTheWholeListing)
     // DOSBox writes the program's output to its own file, not to the pipe.
     const auto [table, listing] = wideTable(targetUnderTest().isDos() ? 4000 : 9999);
     directory.write("WIDE.DBF", table);
-    const std::string fifo = directory.path() + "/listing";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    LaggingReader reader{fifo};
-    ProgramRun run = runKelvor({"WIDE.DBF"}, {.workingDirectory = directory.path(), .outputPath = fifo});
-    run.output = reader.bytes();
-    expectRun(run, listing, 0);
+    expectRun(runKelvor({"WIDE.DBF"}, {.workingDirectory = directory.path(), .laggingReader = true}), listing, 0);
 }
 
 TEST(EndToEnd, APathLongerThanTheOutputBufferIsWrittenWhole)

@@ -60,7 +60,7 @@ const tables = [
 ];
 
 const context = usePage();
-const url = (where) => context.places.find(([name]) => name === where)[1];
+const url = (where) => context.urls[where];
 
 for (const where of placeNames) {
     describe(`kelvor.html ${where}`, () => {

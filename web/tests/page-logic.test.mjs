@@ -32,7 +32,7 @@ const many = Array.from({ length: 300 }, (_, i) => write(`T${String(i).padStart(
 const listing = (path) => native(path).output;
 
 const context = usePage();
-const url = (where) => context.places.find(([name]) => name === where)[1];
+const url = (where) => context.urls[where];
 
 // Drops on `target` a DataTransfer of `files` ([name, bytes] each), as a
 // real drop comes: cancelable, and bubbling; yields whether the page took

@@ -22,9 +22,12 @@ export function nativeIn(folder, name) {
 // What the native program writes for `path`, run in the file's folder on its name.
 export const native = (path) => nativeIn(dirname(path), basename(path));
 
-// The engine, and the page's two places, for the tests of one file.
+// The page's places: from disk and from a server on 127.0.0.1.
+export const placeNames = ['from disk', 'from 127.0.0.1'];
+
+// The engine, and the page's address in each place, for the tests of one file.
 export function usePage() {
-    const context = { engine: null, places: [] };
+    const context = { engine: null, urls: {} };
     let server;
     before(async () => {
         context.engine = await launch(engineName);
@@ -33,10 +36,11 @@ export function usePage() {
             response.end(readFileSync(pagePath));
         });
         await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-        context.places = [
-            ['from disk', pathToFileURL(pagePath).href],
-            ['from 127.0.0.1', `http://127.0.0.1:${server.address().port}/kelvor.html`],
-        ];
+        const [disk, loopback] = placeNames;
+        context.urls = {
+            [disk]: pathToFileURL(pagePath).href,
+            [loopback]: `http://127.0.0.1:${server.address().port}/kelvor.html`,
+        };
     });
     after(async () => {
         await context.engine?.close();
@@ -44,9 +48,6 @@ export function usePage() {
     });
     return context;
 }
-
-// The page's places, known before the server starts: for the tests' names.
-export const placeNames = ['from disk', 'from 127.0.0.1'];
 
 // Waits for the page's run count to reach `run`.
 export function ran(tab, run) {
