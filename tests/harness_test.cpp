@@ -45,8 +45,12 @@ TEST(Harness, StartsAProgramFromPathInItsFolderWithItsStreams)
     EXPECT_EQ(run.output, std::filesystem::canonical(directory.path()).string() + "\n");
     EXPECT_EQ(run.errors, "said\n");
     EXPECT_EQ(run.status, 3);
-    const ProgramRun closed = runProgram({"sh", "-c", "cat <&0 || echo closed"}, {.inputClosed = true});
-    EXPECT_NE(closed.errors, "");
+    // Standard input is /dev/null unless it is closed. Closed, it is no file
+    // of the harness's, though a library preloaded into the shell (faketime's,
+    // say) may have opened one of its own there.
+    const std::vector<std::string> input{"sh", "-c", "readlink /proc/self/fd/0 || echo closed"};
+    EXPECT_EQ(runProgram(input).output, "/dev/null\n");
+    EXPECT_NE(runProgram(input, {.inputClosed = true}).output, "/dev/null\n");
     EXPECT_THROW(static_cast<void>(runProgram({"no-such-program-of-kelvor"})), std::runtime_error);
 }
 
