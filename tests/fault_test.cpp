@@ -90,6 +90,16 @@ TEST(Faults, AFileTheUserMayNotReadCannotBeOpened)
             GTEST_SKIP() << "needs setpriv (Debian: util-linux): running as root, there is no unprivileged user";
         }
         command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        // In a user namespace that maps no other user (reprotest's, a
+        // container's), or with a TMPDIR that only root may enter, there is
+        // no unprivileged user to run the copy as.
+        std::vector<std::string> probe = command;
+        probe.insert(probe.end(), {"test", "-x", binary});
+        if (const ProgramRun asNobody = runProgram(probe); asNobody.status != 0) {
+            GTEST_SKIP() << "needs an unprivileged user who may run a program in " << directory.path()
+                         << ": as uid 65534, `test -x` on it ended with status " << asNobody.status.value_or(-1)
+                         << (asNobody.errors.empty() ? "" : ": " + asNobody.errors);
+        }
     } else {
         ::chmod(path.c_str(), 0);
     }
