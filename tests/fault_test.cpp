@@ -92,12 +92,13 @@ TEST(Faults, AFileTheUserMayNotReadCannotBeOpened)
         command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         // In a user namespace that maps no other user (reprotest's, a
         // container's), or with a TMPDIR that only root may enter, there is
-        // no unprivileged user to run the copy as.
+        // no unprivileged user to run the copy as. (A WASI program is a
+        // runner's script, which node reads and nobody executes.)
         std::vector<std::string> probe = command;
-        probe.insert(probe.end(), {"test", "-x", binary});
+        probe.insert(probe.end(), {"test", "-r", binary});
         if (const ProgramRun asNobody = runProgram(probe); asNobody.status != 0) {
-            GTEST_SKIP() << "needs an unprivileged user who may run a program in " << directory.path()
-                         << ": as uid 65534, `test -x` on it ended with status " << asNobody.status.value_or(-1)
+            GTEST_SKIP() << "needs an unprivileged user who may read the program's copy in " << directory.path()
+                         << ": as uid 65534, `test -r` on it ended with status " << asNobody.status.value_or(-1)
                          << (asNobody.errors.empty() ? "" : ": " + asNobody.errors);
         }
     } else {
