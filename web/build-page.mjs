@@ -1,11 +1,11 @@
 // Writes the one self-contained page:
-//   node build-page.mjs TEMPLATE PAGE WORKER MODULE SAMPLE LICENCE VERSION OUTPUT
-// The program and the sample's first bytes go in as base64 and the two
+//   node build-page.mjs TEMPLATE PAGE NOTES WORKER MODULE SAMPLE LICENCE VERSION OUTPUT
+// The program and the sample's first bytes go in as base64 and the
 // scripts as text, so that the page works opened from disk, where it may
 // load nothing beside it; the licence and the version are named on it.
 import { readFileSync, writeFileSync } from 'node:fs';
 
-const [template, page, worker, module, sample, licence, version, output] = process.argv.slice(2);
+const [template, page, notes, worker, module, sample, licence, version, output] = process.argv.slice(2);
 // A script without its indentation, its empty lines and its lines of
 // comment, which keeps the page small (the scripts hold no text that runs
 // over a line), and without the word export before a declaration: the
@@ -37,5 +37,6 @@ const parts = {
     '@KELVOR_VERSION@': version,
     '@KELVOR_WORKER@': script(worker),
     '@KELVOR_PAGE@': script(page),
+    '@KELVOR_NOTES@': script(notes),
 };
 writeFileSync(output, readFileSync(template, 'utf8').replace(/@KELVOR_[A-Z_]+@/g, (name) => parts[name]));

@@ -36,9 +36,6 @@ function shown(bytes, name) {
     return text + fromCodePage437(bytes.subarray(start));
 }
 
-// The first bytes of the tables of the dBASE family and its kin (dBASE III
-// to V, FoxBASE, FoxPro, Visual FoxPro), with or without a memo file.
-const tableVersions = new Set([0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43, 0x63, 0x83, 0x8b, 0x8e, 0xcb, 0xe5, 0xf5, 0xfb]);
 const meanings = { 0: 'listed', 1: 'not listed: the message says why', 255: 'listed, but the file could not be closed' };
 // What the page reads of a table at first, and the most it holds at once;
 // how many tables are read and sent before the one shown has ended.
@@ -120,16 +117,24 @@ async function readStart(file) {
     }
 }
 
+// The files beside a table that its notes name ({ name, text }): the text of
+// a .cpg is read, of the others only the name is needed.
+function besideTexts(beside) {
+    return Promise.all(beside.map(async ({ name, file, entry }) => (/\.cpg$/i.test(name)
+        ? { name, text: await (file ?? await fileOf(entry)).slice(0, 256).text() } : { name })));
+}
+
 // One run of the program on `table`: its first bytes, then as far as the
-// run asks. Yields { result } or { error }, and the table's first byte.
-async function runTable({ path, file }) {
+// run asks. Yields { result } or { error }, and the notes on the bytes read.
+async function runTable({ path, file, beside = [] }) {
     const id = ++lastId;
     try {
         let { bytes, size } = await readStart(file);
         for (;;) {
             const answer = await ask({ id, args: ['kelvor', path], tables: [{ path, size, bytes }] });
             if (!answer.need) {
-                return { ...answer, first: bytes[0] };
+                const notes = answer.result ? tableNotes({ bytes, size, name: file.name, beside: await besideTexts(beside) }) : [];
+                return { ...answer, notes };
             }
             const end = Math.min(size, Math.max(answer.need.end, 2 * bytes.length));
             if (end > mostRead) {
@@ -175,13 +180,16 @@ function show(path, answer) {
         add(section, 'p', `${path} could not be listed: ${error}.`, 'error').setAttribute('role', 'alert');
         return;
     }
-    if (!tableVersions.has(answer.first)) {
-        const first = answer.first === undefined ? 'is empty' : `starts with 0x${answer.first.toString(16).padStart(2, '0').toUpperCase()}`;
-        add(section, 'p', `This file ${first}, not with the version byte of a dBASE table: it may be no table, and the listing shows what its bytes would mean in one.`, 'note');
-    }
     add(section, 'pre', shown(result.output, path), 'listing');
     if (result.errors.length > 0) {
         add(section, 'pre', shown(result.errors, path), 'errors');
+    }
+    // What the bytes say, apart from the listing and from its downloads.
+    if (answer.notes.length > 0) {
+        const list = add(section, 'ul', '', 'notes');
+        for (const { name, text } of answer.notes) {
+            add(list, 'li', text).dataset.note = name;
+        }
     }
 }
 
@@ -269,34 +277,56 @@ function pickerHolds(files) {
     }
 }
 
+// What goes with a table and is no table itself: its memo file, its code
+// page, the other files of a shapefile. Its notes look for them.
+const companions = /\.(dbt|fpt|smt|cpg|shp|shx|prj)$/i;
+const stemOf = (name) => name.replace(/\.[^.]*$/, '').toLowerCase();
+
+// The tables among `files` ({ name, file } or { name, entry }), each with
+// `path` and what beside it has its stem; a companion of a table is no table
+// of its own. `pathOf` gives a file's path.
+function tablesAmong(files, isTable, pathOf) {
+    const byStem = new Map();
+    for (const each of files) {
+        const stem = stemOf(each.name);
+        byStem.has(stem) ? byStem.get(stem).push(each) : byStem.set(stem, [each]);
+    }
+    return files.filter((each) => isTable(each) && !(companions.test(each.name) &&
+            byStem.get(stemOf(each.name)).some((other) => /\.dbf$/i.test(other.name))))
+        .map((each) => ({ path: pathOf(each), file: each.file, entry: each.entry,
+            beside: byStem.get(stemOf(each.name)).filter((other) => other !== each) }));
+}
+
+const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
+
 // The tables of a drop: the files as given; for a folder, its tables (.dbf
-// in any case) in path order, each by its path within the folder.
+// in any case) in path order, each by its path within the folder, with the
+// files beside it in its own folder.
 async function droppedTables(transfer) {
     // What the drop holds is there only while its event is: taken at once.
     const items = [...(transfer.items ?? [])].filter((item) => item.kind === 'file')
         .map((item) => ({ entry: item.webkitGetAsEntry?.(), file: item.getAsFile() }));
     const files = [...transfer.files];
+    const given = (list) => tablesAmong(list.map((file) => ({ name: file.name, file })), () => true, ({ name }) => name);
     if (items.length === 0 || items.some(({ entry }) => !entry)) {
-        return files.map((file) => ({ path: file.name, file }));
+        return given(files);
     }
-    const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
-    const tables = [];
-    for (const { entry, file } of items) {
-        if (!entry.isDirectory) {
-            tables.push({ path: file.name, file });
-            continue;
-        }
+    const tables = given(items.filter(({ entry }) => !entry.isDirectory).map(({ file }) => file));
+    for (const { entry } of items.filter(({ entry }) => entry.isDirectory)) {
         const found = [];
         const walk = async (folder) => {
             const reader = folder.createReader();
+            const children = [];
             for (let batch; (batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject))).length > 0;) {
-                for (const child of batch) {
-                    if (child.isDirectory) {
-                        await walk(child);
-                    } else if (/\.dbf$/i.test(child.name)) {
-                        found.push({ path: child.fullPath.slice(entry.fullPath.length + 1), file: await fileOf(child) });
-                    }
-                }
+                children.push(...batch);
+            }
+            for (const child of children.filter(({ isDirectory }) => isDirectory)) {
+                await walk(child);
+            }
+            const here = children.filter(({ isDirectory }) => !isDirectory).map((child) => ({ name: child.name, entry: child }));
+            for (const table of tablesAmong(here, ({ name }) => /\.dbf$/i.test(name),
+                ({ entry: child }) => child.fullPath.slice(entry.fullPath.length + 1))) {
+                found.push({ ...table, file: await fileOf(table.entry) });
             }
         };
         await walk(entry);
@@ -305,7 +335,8 @@ async function droppedTables(transfer) {
     return tables;
 }
 
-const listFiles = (files) => listTables(files.map((file) => ({ path: file.name, file })));
+const listFiles = (files) => listTables(tablesAmong(files.map((file) => ({ name: file.name, file })), () => true,
+    ({ name }) => name));
 
 // Picking the same files again lists them again: the input is emptied as
 // it opens, and given back what it held should the pick be cancelled.

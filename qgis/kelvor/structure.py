@@ -2,6 +2,7 @@
 hold it: the listing of the kelvor program found on PATH (from pip, an
 archive or a package), not QGIS's own reading of the fields."""
 
+import html
 import os
 import shutil
 import subprocess
@@ -12,9 +13,12 @@ from qgis.core import (
     QgsProcessingException,
     QgsProcessingOutputNumber,
     QgsProcessingOutputString,
+    QgsProcessingParameterFileDestination,
     QgsProcessingParameterVectorLayer,
     QgsProviderRegistry,
 )
+
+from .notes import notes_on_file
 
 NO_PROGRAM = (
     "Kelvor is not installed: no program named kelvor is on the PATH that QGIS was started with. "
@@ -28,7 +32,10 @@ HELP = (
     "decimals, and the record length, read by the kelvor program. INPUT is a shapefile layer, "
     "whose table beside it (.dbf or .DBF) is listed, or the path of a .dbf. LISTING is the "
     "program's listing (code page 437), STATUS its exit status: 0 listed; 1 not listed, and the "
-    "listing says why; 255 listed, but the file could not be closed."
+    "listing says why; 255 listed, but the file could not be closed. NOTES, one a line, say what "
+    "the header's bytes mean beside the listing (the version, the code page, and where the header "
+    "length, the record length, a memo file or the file's size do not fit); they validate nothing. "
+    "OUTPUT_HTML_FILE, if given, is a page with the listing and the notes."
 )
 
 
@@ -58,6 +65,8 @@ class StructureAlgorithm(QgsProcessingAlgorithm):
     INPUT = "INPUT"
     LISTING = "LISTING"
     STATUS = "STATUS"
+    NOTES = "NOTES"
+    OUTPUT_HTML_FILE = "OUTPUT_HTML_FILE"
 
     def name(self):
         return "structure"
@@ -77,8 +86,14 @@ class StructureAlgorithm(QgsProcessingAlgorithm):
                 self.INPUT, "Shapefile or DBF table", [QgsProcessing.TypeVector]
             )
         )
+        self.addParameter(
+            QgsProcessingParameterFileDestination(
+                self.OUTPUT_HTML_FILE, "Listing and notes", "HTML files (*.html)", optional=True, createByDefault=False
+            )
+        )
         self.addOutput(QgsProcessingOutputString(self.LISTING, "Listing"))
         self.addOutput(QgsProcessingOutputNumber(self.STATUS, "Exit status"))
+        self.addOutput(QgsProcessingOutputString(self.NOTES, "Notes"))
 
     def given_table(self, parameters):
         """INPUT where it is the path of a table file: listed as it is,
@@ -127,4 +142,38 @@ class StructureAlgorithm(QgsProcessingAlgorithm):
         feedback.pushInfo(listing)
         if run.stderr:
             feedback.reportError(run.stderr.decode("cp437", errors="replace"))
-        return {self.LISTING: listing, self.STATUS: run.returncode}
+        notes = listed_notes(table) if run.returncode != 1 else []
+        for note, words in notes:
+            feedback.pushInfo(f"{note}: {words}")
+        results = {
+            self.LISTING: listing,
+            self.STATUS: run.returncode,
+            self.NOTES: "".join(f"{note}: {words}\n" for note, words in notes),
+        }
+        page = self.parameterAsFileOutput(parameters, self.OUTPUT_HTML_FILE, context)
+        if page:
+            write_page(page, table, listing, notes)
+            results[self.OUTPUT_HTML_FILE] = page
+        return results
+
+
+def listed_notes(table):
+    """The notes on a table the program listed; none where the file can no
+    longer be read."""
+    try:
+        return notes_on_file(table)
+    except OSError:
+        return []
+
+
+def write_page(page, table, listing, notes):
+    """The listing in a <pre>, as QGIS's own algorithms give a report that
+    the results viewer opens, and the notes under it."""
+    items = "".join(f'<li data-note="{note}">{html.escape(words)}</li>\n' for note, words in notes)
+    with open(page, "w", encoding="utf-8") as output:
+        output.write(
+            f'<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>{html.escape(table)}</title></head><body>\n'
+            f"<pre>{html.escape(listing)}</pre>\n"
+            + (f'<ul class="notes">\n{items}</ul>\n' if notes else "")
+            + "</body></html>\n"
+        )

@@ -3,11 +3,13 @@ shapefile that QGIS itself writes, a .DBF path and a shapefile whose table
 is .DBF, gives the program's status, and says in words where there is no
 kelvor on PATH.
 
-  QT_QPA_PLATFORM=offscreen /usr/bin/python3 plugin_test.py PLUGINS KELVOR_FOLDER SAMPLE GOLDEN
+  QT_QPA_PLATFORM=offscreen /usr/bin/python3 plugin_test.py PLUGINS KELVOR_FOLDER SAMPLE GOLDEN NOTES
 
 PLUGINS holds the plugin's folder (tools/qgis-plugin), KELVOR_FOLDER the
-kelvor program that the algorithm is to find on PATH."""
+kelvor program that the algorithm is to find on PATH, NOTES the notes' cases
+(tests/notes/cases.json), which the page's tests read too."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -15,8 +17,9 @@ import sys
 import tempfile
 import unittest
 
-PLUGINS, KELVOR_FOLDER, SAMPLE, GOLDEN = sys.argv[1:5]
-del sys.argv[1:5]
+PLUGINS, KELVOR_FOLDER, SAMPLE, GOLDEN, NOTES = sys.argv[1:6]
+del sys.argv[1:6]
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path[:0] = [PLUGINS, "/usr/share/qgis/python/plugins"]
 
 from qgis.core import (  # noqa: E402
@@ -70,6 +73,49 @@ def write_shapefile(folder, name):
     return path
 
 
+def write_case(case, folder):
+    """The files of one case of the notes (see the head of its file) in
+    `folder`; the table's path."""
+
+    def bytes_of(made):
+        with open(os.path.join(TOP, made["from"]), "rb") as source:
+            return source.read()
+
+    if "from" in case:
+        table = bytes_of(case)
+    elif "header" not in case:
+        table = bytes(case["size"])
+    else:
+        fields = case["fields"]
+        header = {"version": 3, "records": 3, "headerLength": 32 + 32 * len(fields) + 1,
+                  "recordLength": 1 + sum(field[2] for field in fields), "flags": 0, "codePage": 0}
+        header.update(case["header"])
+        start = bytearray(32)
+        start[0:4] = bytes([header["version"], 124, 12, 24])
+        start[4:8] = header["records"].to_bytes(4, "little")
+        start[8:10] = header["headerLength"].to_bytes(2, "little")
+        start[10:12] = header["recordLength"].to_bytes(2, "little")
+        start[28] = header["flags"]
+        start[29] = header["codePage"]
+        for field in fields:
+            block = bytearray(32)
+            block[0:len(field[0])] = field[0].encode("latin-1")
+            block[11] = ord(field[1])
+            block[16:18] = field[2].to_bytes(2, "little") if len(field) == 3 else bytes([field[2], field[3]])
+            start += block
+        if case.get("terminator", True):
+            start.append(0x0D)
+        size = case.get("size", header["headerLength"] + header["records"] * header["recordLength"] + 1)
+        table = bytes(start[:size]) + bytes(max(0, size - len(start)))
+    path = os.path.join(folder, case["table"])
+    with open(path, "wb") as output:
+        output.write(table)
+    for name, made in case.get("beside", {}).items():
+        with open(os.path.join(folder, name), "wb") as output:
+            output.write(made.encode("utf-8") if isinstance(made, str) else bytes_of(made))
+    return path
+
+
 def program_listing(table):
     """What the program itself writes for `table`, read as code page 437."""
     run = subprocess.run([os.path.join(KELVOR_FOLDER, "kelvor"), table], stdout=subprocess.PIPE, check=False)
@@ -91,15 +137,20 @@ class Structure(unittest.TestCase):
         self.assertEqual(registry.providerById("kelvor").name(), "Kelvor")
         algorithm = registry.algorithmById("kelvor:structure")
         self.assertIsNotNone(algorithm)
-        self.assertEqual([each.name() for each in algorithm.parameterDefinitions()], ["INPUT"])
-        self.assertEqual(sorted(each.name() for each in algorithm.outputDefinitions()), ["LISTING", "STATUS"])
+        self.assertEqual([each.name() for each in algorithm.parameterDefinitions()], ["INPUT", "OUTPUT_HTML_FILE"])
+        self.assertEqual(sorted(each.name() for each in algorithm.outputDefinitions()),
+                         ["LISTING", "NOTES", "OUTPUT_HTML_FILE", "STATUS"])
 
     def test_lists_the_table_of_a_shapefile_that_qgis_wrote(self):
         shapefile = write_shapefile(self.folder, "places")
         table = os.path.join(self.folder, "places.dbf")
         result = processing.run("kelvor:structure", {"INPUT": shapefile})
         listing, status = program_listing(table)
-        self.assertEqual(result, {"LISTING": listing, "STATUS": status})
+        self.assertEqual({key: result[key] for key in ("LISTING", "STATUS")}, {"LISTING": listing, "STATUS": status})
+        # Written with no encoding set, QGIS states no code page and leaves
+        # the .cpg beside the table empty: the notes say so.
+        self.assertIn("code-page: Byte 29 states no code page. The .cpg beside it, places.cpg, is empty.\n",
+                      result["NOTES"])
         self.assertEqual(status, 0)
         # The fields as stored, not as QGIS shows them: its yes/no field is
         # stored as a number of one digit.
@@ -123,7 +174,8 @@ class Structure(unittest.TestCase):
         shutil.copy(SAMPLE, table)
         with open(GOLDEN, encoding="cp437") as golden:
             expected = golden.read().replace("database : PEOPLE.DBF", f"database : {table}")
-        self.assertEqual(processing.run("kelvor:structure", {"INPUT": table}), {"LISTING": expected, "STATUS": 0})
+        result = processing.run("kelvor:structure", {"INPUT": table})
+        self.assertEqual({key: result[key] for key in ("LISTING", "STATUS")}, {"LISTING": expected, "STATUS": 0})
         # A field name of a byte above 0x7F.
         with open(table, "r+b") as file:
             file.seek(32)
@@ -136,7 +188,32 @@ class Structure(unittest.TestCase):
         open(table, "wb").close()
         listing, status = program_listing(table)
         self.assertEqual(status, 1)
-        self.assertEqual(processing.run("kelvor:structure", {"INPUT": table}), {"LISTING": listing, "STATUS": 1})
+        self.assertEqual(processing.run("kelvor:structure", {"INPUT": table}),
+                         {"LISTING": listing, "STATUS": 1, "NOTES": ""})
+
+    def test_each_case_gives_exactly_its_notes(self):
+        with open(NOTES, encoding="utf-8") as cases:
+            cases = json.load(cases)["cases"]
+        for number, case in enumerate(cases):
+            with self.subTest(case=case["table"], number=number):
+                folder = os.path.join(self.folder, str(number))
+                os.mkdir(folder)
+                table = write_case(case, folder)
+                result = processing.run("kelvor:structure", {"INPUT": table})
+                self.assertEqual(result["NOTES"], "".join(f"{name}: {words}\n" for name, words in case["notes"]))
+
+    def test_gives_the_listing_and_its_notes_as_a_page(self):
+        table = os.path.join(self.folder, "PEOPLE.DBF")
+        shutil.copy(SAMPLE, table)
+        page = os.path.join(self.folder, "structure.html")
+        result = processing.run("kelvor:structure", {"INPUT": table, "OUTPUT_HTML_FILE": page})
+        self.assertEqual(result["OUTPUT_HTML_FILE"], page)
+        with open(page, encoding="utf-8") as written:
+            text = written.read()
+        self.assertIn("<pre>Structure for database : " + table + "\nNumber of data records : 875\n", text)
+        self.assertIn('<li data-note="version">0x83: a dBASE III PLUS table, with a memo file (.DBT).</li>', text)
+        self.assertIn('<li data-note="memo">Field 4 needs a memo file, PEOPLE.DBT,', text)
+        self.assertLess(text.index("</pre>"), text.index('<ul class="notes">'))
 
     def test_says_in_words_where_there_is_no_program(self):
         table = os.path.join(self.folder, "PEOPLE.DBF")

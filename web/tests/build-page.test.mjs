@@ -15,12 +15,13 @@ const scratch = mkdtempSync(join(tmpdir(), 'kelvor-build-page-'));
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
 // Builds a page from a template, a page script `page` and a worker `worker`.
-function build(page, worker = 'export function worker() {}\nworker();') {
+function build(page, worker = 'export function worker() {}\nworker();', notes = '// Notes.\nexport const notes = [];\n') {
     const files = {
         'template.html': '<script id="worker" type="text/plain">@KELVOR_WORKER@</script>'
-            + '<script>const module = "@KELVOR_MODULE@";\n@KELVOR_PAGE@</script>\n'
+            + '<script>@KELVOR_NOTES@</script><script>const module = "@KELVOR_MODULE@";\n@KELVOR_PAGE@</script>\n'
             + '<p data-size="@KELVOR_SAMPLE_SIZE@">@KELVOR_SAMPLE@</p><pre>@KELVOR_LICENCE@</pre>@KELVOR_VERSION@\n',
         'page.js': page,
+        'notes.js': notes,
         'worker.js': worker,
         'kelvor.wasm': Buffer.from([0x00, 0x61, 0x73, 0x6d]),
         // A header, a descriptor, the terminator's block and a record.
@@ -32,7 +33,7 @@ function build(page, worker = 'export function worker() {}\nworker();') {
     }
     const output = join(scratch, 'kelvor.html');
     rmSync(output, { force: true });
-    const run = spawnSync(process.execPath, [builder, ...['template.html', 'page.js', 'worker.js', 'kelvor.wasm',
+    const run = spawnSync(process.execPath, [builder, ...['template.html', 'page.js', 'notes.js', 'worker.js', 'kelvor.wasm',
         'SAMPLE.DBF', 'LICENSE'].map((name) => join(scratch, name)), '9.8.7', output], { encoding: 'utf8' });
     return { status: run.status, errors: run.stderr, output };
 }
@@ -44,14 +45,15 @@ test('a sound page is built with its parts in place, its scripts without indenta
     const sample = Buffer.from([...new Array(32).fill(1), ...new Array(32).fill(2), 0x0d]).toString('base64');
     assert.equal(readFileSync(built.output, 'utf8'),
         '<script id="worker" type="text/plain">function worker() {}\nworker();</script>'
-        + '<script>const module = "AGFzbQ==";\nif (a) {\nshow("<scr" + "ipt>"); // at once\n}</script>\n'
+        + '<script>const notes = [];</script><script>const module = "AGFzbQ==";\nif (a) {\nshow("<scr" + "ipt>"); // at once\n}</script>\n'
         + `<p data-size="105">${sample}</p><pre>Free &lt;for&gt; you &amp; me</pre>9.8.7\n`);
 });
 
 test('a closing script tag in any case of letters, followed by anything, is refused', () => {
     for (const tag of ['</script>', '</SCRIPT>', '</Script >', '</script\n>', '</scriptx', '</sCrIpT/']) {
-        for (const [page, worker] of [[`a = "${tag}";`, 'worker();'], ['page();', `b = '${tag}';`]]) {
-            const built = build(page, worker);
+        for (const [page, worker, notes] of [[`a = "${tag}";`, 'worker();'], ['page();', `b = '${tag}';`],
+            ['page();', 'worker();', `c = '${tag}';`]]) {
+            const built = build(page, worker, notes);
             assert.notEqual(built.status, 0, `built with ${JSON.stringify(tag)}`);
             assert.match(built.errors, /holds "<\/script", which would end its element/);
             assert.throws(() => readFileSync(built.output), { code: 'ENOENT' });

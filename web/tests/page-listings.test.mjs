@@ -92,11 +92,12 @@ for (const where of placeNames) {
                 assert.equal(bytes, output.map((byte) => glyphs[byte]).join(''));
                 assert.match(shown.tables[tables.findIndex((path) => path.endsWith('WIDE.DBF'))].listing, /\n {4}2 {2}HIGH─│ +m +65535\n/);
                 assert.match(shown.tables.at(-2).listing, /^Structure for database : Дані\.DBF\n/);
-                // A note where a file does not start as a dBASE table does, and only there.
-                assert.deepEqual(shown.tables.map(({ note }) => note !== null),
-                    tables.map((path) => ['EMPTY.DBF', 'SHORT.DBF', 'IMAGE.PNG'].includes(basename(path))));
-                assert.equal(shown.tables.at(-1).note, 'This file starts with 0x89, not with the version byte of a dBASE table: ' +
-                    'it may be no table, and the listing shows what its bytes would mean in one.');
+                // Notes under every listing of a file of 32 bytes or more, its
+                // version byte's first; none where the listing says why.
+                assert.deepEqual(shown.tables.map(({ notes }) => notes[0]?.[0] ?? null),
+                    tables.map((path) => (['EMPTY.DBF', 'SHORT.DBF'].includes(basename(path)) ? null : 'version')));
+                assert.deepEqual(shown.tables.at(-1).notes[0],
+                    ['version', '0x89 is not a version byte of the dBASE family: this may be no table.']);
                 // The page loaded nothing and asked for nothing.
                 assert.deepEqual(await tab.run(() => performance.getEntriesByType('resource').map((entry) => entry.name)
                     .filter((name) => !name.startsWith('blob:'))), []);
@@ -143,6 +144,8 @@ for (const where of placeNames) {
     });
 }
 
-test('the page stays under 64 KiB', () => {
-    assert.ok(statSync(pagePath).size < 64 * 1024, `kelvor.html is ${statSync(pagePath).size} bytes`);
+// The program as base64 is more than half of it; the notes' words and their
+// tables of version bytes and code pages some 9 KB.
+test('the page stays under 80 KiB', () => {
+    assert.ok(statSync(pagePath).size < 80 * 1024, `kelvor.html is ${statSync(pagePath).size} bytes`);
 });

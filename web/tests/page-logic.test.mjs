@@ -151,7 +151,8 @@ for (const where of placeNames) {
                 });
                 const folder = folderEntry('shapes', [
                     folderEntry('shapes/b', [fileEntry('shapes/b/ROADS.dbf', files['shapes/b/ROADS.dbf']),
-                        fileEntry('shapes/b/A.Dbf', files['shapes/b/A.Dbf']), fileEntry('shapes/b/NOTES.txt', [1, 2, 3])]),
+                        fileEntry('shapes/b/A.Dbf', files['shapes/b/A.Dbf']), fileEntry('shapes/b/NOTES.txt', [1, 2, 3]),
+                        fileEntry('shapes/b/a.dbt', [0]), fileEntry('shapes/b/ROADS.cpg', [...new TextEncoder().encode('UTF-8\n')])]),
                     fileEntry('shapes/a.DBF', files['shapes/a.DBF']),
                     fileEntry('shapes/ROADS.shp', [0, 0, 39, 10]),
                 ]);
@@ -167,6 +168,12 @@ for (const where of placeNames) {
             assert.deepEqual(shown.tables.map(({ heading }) => heading.split(' — ')[0]), order);
             assert.deepEqual(shown.downloadAll, order.flatMap((path) => nativeIn(join(scratch, 'shapes'), path).output));
             assert.equal(shown.downloadName, 'ROADS.dbf.txt');
+            // The notes find what is beside a table in its own folder, in any
+            // case of letters: the sample's memo file, the roads' .cpg.
+            const notes = Object.fromEntries(shown.tables.map(({ heading, notes: each }) =>
+                [heading.split(' — ')[0], Object.fromEntries(each)]));
+            assert.equal(notes['b/A.Dbf'].memo, undefined);
+            assert.match(notes['b/ROADS.dbf']['code-page'], / The \.cpg beside it, ROADS\.cpg, says "UTF-8"\.$/);
             await tab.close();
         });
 

@@ -49,7 +49,8 @@ for (const dark of [false, true]) {
             assert.equal(await tab.run(() => matchMedia('(prefers-color-scheme: dark)').matches), dark);
             await tab.setFiles('input#table', [sample]);
             await ran(tab, 1);
-            // An error and a note too, which have colours of their own.
+            // An error too, which has a colour of its own, beside the
+            // sample's listing and notes.
             await tab.run(() => {
                 const event = new Event('drop', { bubbles: true, cancelable: true });
                 const gone = () => Promise.reject(new DOMException('gone', 'NotReadableError'));

@@ -57,7 +57,7 @@ export function ran(tab, run) {
 
 // What the page ended with: the status, the run count, the summary, the
 // bytes behind each download link (null where it is hidden), and each
-// table's heading, note, error and listing as shown.
+// table's heading, error, listing and notes ([name, words]) as shown.
 export function results(tab) {
     return tab.run(async () => {
         const bytesOf = async (id) => {
@@ -74,7 +74,7 @@ export function results(tab) {
             downloadAll: await bytesOf('download-all'),
             tables: [...document.querySelectorAll('#results section')].map((section) => ({
                 heading: text(section, 'h2'),
-                note: text(section, '.note'),
+                notes: [...section.querySelectorAll('ul.notes > li')].map((li) => [li.dataset.note, li.textContent]),
                 error: text(section, '.error'),
                 listing: text(section, 'pre.listing'),
                 errors: text(section, 'pre.errors'),

@@ -1,13 +1,18 @@
 // Table files byte by byte, for the page's tests: a 32-byte header, 32-byte
 // field descriptors, a terminator, and any raw bytes.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
 export class Table {
     #bytes = [];
 
-    header({ version = 0x03, year = 91, month = 7, day = 15, records = 875, headerLength = 0x00a1, recordLength = 53 }) {
+    header({ version = 0x03, year = 91, month = 7, day = 15, records = 875, headerLength = 0x00a1, recordLength = 53,
+        flags = 0, codePage = 0 }) {
         const block = new Array(32).fill(0);
         block.splice(0, 4, version, year, month, day);
         block.splice(4, 4, ...littleEndian(records, 4));
         block.splice(8, 4, ...littleEndian(headerLength, 2), ...littleEndian(recordLength, 2));
+        block.splice(28, 2, flags, codePage);
         this.#bytes.push(...block);
         return this;
     }
@@ -51,4 +56,31 @@ export class Table {
 
 function littleEndian(value, length) {
     return Array.from({ length }, (_, i) => Math.floor(value / 256 ** i) % 256);
+}
+
+// The files of one case of the notes (tests/notes/cases.json, whose head
+// says how a case makes them): { table: { name, bytes }, beside: [{ name, bytes }] }.
+export function caseFiles(testCase, top) {
+    const made = (what) => (typeof what === 'string' ? new TextEncoder().encode(what) : readFileSync(join(top, what.from)));
+    const beside = Object.entries(testCase.beside ?? {}).map(([name, what]) => ({ name, bytes: made(what) }));
+    if (testCase.from) {
+        return { table: { name: testCase.table, bytes: made(testCase) }, beside };
+    }
+    if (!testCase.header) {
+        return { table: { name: testCase.table, bytes: new Uint8Array(testCase.size) }, beside };
+    }
+    const { fields } = testCase;
+    const header = { version: 3, records: 3, headerLength: 32 + 32 * fields.length + 1,
+        recordLength: fields.reduce((sum, [, , width]) => sum + width, 1), flags: 0, codePage: 0, ...testCase.header };
+    const table = new Table().header({ ...header, year: 124, month: 12, day: 24 });
+    for (const [name, type, width, decimals] of fields) {
+        table.field(name, type, width, decimals);
+    }
+    if (testCase.terminator !== false) {
+        table.terminator();
+    }
+    const start = table.bytes();
+    const bytes = new Uint8Array(testCase.size ?? header.headerLength + header.records * header.recordLength + 1);
+    bytes.set(start.subarray(0, bytes.length));
+    return { table: { name: testCase.table, bytes }, beside };
 }
