@@ -187,6 +187,7 @@ function show(path, answer) {
     // What the bytes say, apart from the listing and from its downloads.
     if (answer.notes.length > 0) {
         const list = add(section, 'ul', '', 'notes');
+        list.setAttribute('aria-label', 'What the bytes say');
         for (const { name, text } of answer.notes) {
             add(list, 'li', text).dataset.note = name;
         }
