@@ -1,6 +1,16 @@
 # What the release's scripts share, sourced by each from the project's top
 # folder: the version, the CR LF copy of a text file and the reproducible zip.
 
+# Whether the current folder, the project's top, is the top of a git work
+# tree of its own: a clone, not a source release unpacked somewhere inside
+# another work tree (a home folder kept in git, a monorepo, a vendor folder),
+# whose commits and changes are not the project's.
+own_clone() {
+    local top
+    top=$(git rev-parse --show-toplevel 2>/dev/null) || return 1
+    [ "$(cd "$top" && pwd -P)" = "$(pwd -P)" ]
+}
+
 # The project's version, as CMakeLists.txt states it.
 kelvor_version() {
     sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1

@@ -104,12 +104,21 @@ for (const where of placeNames) {
                 await tab.close();
             });
 
-        test('a sparse table of 4 GiB is listed from its first blocks alone', { timeout: 30000 }, async () => {
+        test('a sparse table of 4 GiB is listed from its first blocks alone', { timeout: 30000 }, async (t) => {
             const path = join(scratch, 'HUGE.DBF');
             const descriptor = openSync(path, 'w');
             writeSync(descriptor, new Table().header({ records: 0xffffffff }).field('NAME', 'C', 20).terminator().bytes());
-            ftruncateSync(descriptor, 4 * 1024 ** 3);
-            closeSync(descriptor);
+            try {
+                ftruncateSync(descriptor, 4 * 1024 ** 3);
+            } catch (error) {
+                if (error.code !== 'EFBIG') {
+                    throw error;
+                }
+                t.skip('needs files of 4 GiB: the file-size limit (ulimit -f) is lower');
+                return;
+            } finally {
+                closeSync(descriptor);
+            }
             const tab = await context.engine.open(url(where));
             // The file is read as a stream, then in slices of it: the
             // furthest byte that the page takes from either.
