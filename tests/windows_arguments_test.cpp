@@ -146,7 +146,9 @@ TEST(WideName, RefusesBytesThatAreNoName)
 {
     for (const char* bytes : {"\x80", "A\xBF", "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xF0\x80\x80\x80",
                               "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF8\x88\x80\x80\x80", "\xF8\x90\x80\x80", "\xFF",
-                              "\xC3", "A\xE2\x82", "\xF0\x9F\x93", "\xE2\x82" "A"}) {
+                              "\xC3", "A\xE2\x82", "\xF0\x9F\x93", "\xE2\x82" "A",
+                              // A lead byte where a continuation byte belongs.
+                              "\xC3\xC3", "A\xE2\xE2\x82", "\xF0\x9F\xF0\x80"}) {
         SCOPED_TRACE(test::hexDump(bytes));
         EXPECT_EQ(wideNameUnits(bytes), 0U);
     }
