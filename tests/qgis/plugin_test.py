@@ -16,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 PLUGINS, KELVOR_FOLDER, SAMPLE, GOLDEN, NOTES = sys.argv[1:6]
 del sys.argv[1:6]
@@ -29,6 +30,7 @@ from qgis.core import (  # noqa: E402
     QgsGeometry,
     QgsPointXY,
     QgsProcessingException,
+    QgsProcessingFeedback,
     QgsVectorFileWriter,
     QgsVectorLayer,
 )
@@ -42,6 +44,7 @@ Processing.initialize()
 import processing  # noqa: E402
 
 import kelvor  # noqa: E402
+from kelvor import structure  # noqa: E402
 
 plugin = kelvor.classFactory(None)
 plugin.initProcessing()
@@ -169,6 +172,15 @@ class Structure(unittest.TestCase):
         self.assertEqual(result["STATUS"], 0)
         self.assertTrue(result["LISTING"].startswith(f"Structure for database : {self.folder}/ROADS.DBF\n"))
 
+    def test_lists_a_layer_opened_from_a_table_named_in_capitals(self):
+        table = os.path.join(self.folder, "PEOPLE.DBF")
+        shutil.copy(SAMPLE, table)
+        layer = QgsVectorLayer(table, "people", "ogr")
+        self.assertTrue(layer.isValid())
+        result = processing.run("kelvor:structure", {"INPUT": layer})
+        self.assertEqual(result["STATUS"], 0)
+        self.assertTrue(result["LISTING"].startswith(f"Structure for database : {table}\n"))
+
     def test_lists_a_dbf_path_with_its_bytes_above_0x7f_in_code_page_437(self):
         table = os.path.join(self.folder, "PEOPLE.DBF")
         shutil.copy(SAMPLE, table)
@@ -214,6 +226,49 @@ class Structure(unittest.TestCase):
         self.assertIn('<li data-note="version">0x83: a dBASE III PLUS table, with a memo file (.DBT).</li>', text)
         self.assertIn('<li data-note="memo">Field 4 needs a memo file, PEOPLE.DBT,', text)
         self.assertLess(text.index("</pre>"), text.index('<ul class="notes">'))
+
+    def test_reports_what_the_program_writes_on_its_error_stream(self):
+        table = os.path.join(self.folder, "PEOPLE.DBF")
+        shutil.copy(SAMPLE, table)
+        # A kelvor that lists, then says something on standard error, as the
+        # program does when its output cannot be written.
+        stand_in = os.path.join(self.folder, "bin", "kelvor")
+        os.mkdir(os.path.dirname(stand_in))
+        with open(stand_in, "w", encoding="ascii") as script:
+            script.write('#!/bin/sh\necho "Structure for database : $1"\necho "Kelvor v3.03 QVL Write Error!" >&2\nexit 1\n')
+        os.chmod(stand_in, 0o755)
+        os.environ["PATH"] = os.path.dirname(stand_in)
+
+        class Recorder(QgsProcessingFeedback):
+            def __init__(self):
+                super().__init__()
+                self.errors = []
+
+            def reportError(self, error, fatalError=False):  # noqa: N802 (QGIS's name)
+                self.errors.append(error)
+
+        feedback = Recorder()
+        result = processing.run("kelvor:structure", {"INPUT": table}, feedback=feedback)
+        self.assertEqual(result["STATUS"], 1)
+        self.assertEqual(feedback.errors, ["Kelvor v3.03 QVL Write Error!\n"])
+
+    def test_runs_the_program_without_a_console_window_on_windows(self):
+        table = os.path.join(self.folder, "PEOPLE.DBF")
+        shutil.copy(SAMPLE, table)
+        real_run = subprocess.run
+        given = []
+
+        def run(command, **options):
+            given.append(options.pop("creationflags", None))
+            return real_run(command, **options)
+
+        no_window = 0x08000000
+        with mock.patch.object(structure.os, "name", "nt"), \
+                mock.patch.object(structure.subprocess, "CREATE_NO_WINDOW", no_window, create=True), \
+                mock.patch.object(structure.subprocess, "run", run):
+            result = processing.run("kelvor:structure", {"INPUT": table})
+        self.assertEqual(result["STATUS"], 0)
+        self.assertEqual(given, [no_window])
 
     def test_says_in_words_where_there_is_no_program(self):
         table = os.path.join(self.folder, "PEOPLE.DBF")
