@@ -2,6 +2,8 @@
 # change: in a copy of the source, a folder of PRESET (wasi or dos) is built,
 # its rules are changed (the WASI stack's size; the DOS stack check's script
 # and the room that dos.ld leaves for DOS), and the next build shows each.
+# The preset is the one a user and the release build, with no warnings made
+# errors: a DOS frame larger than the stack's budget still fails its build.
 #   cmake -DSOURCE=folder -DSCRATCH=folder -DPRESET=wasi|dos -P build_rules_test.cmake
 cmake_minimum_required(VERSION 3.25)
 set(copy ${SCRATCH}/source)
@@ -57,6 +59,14 @@ else()
     change(src/dos/dos.ld "kelvorRoomForDos = 1K;" "kelvorRoomForDos = 2K;")
     build()
     expect("KELVOR.COM: the deepest chain takes [0-9]+ of 6144 bytes")
+    file(APPEND ${copy}/src/dos/runtime.cpp
+        "extern \"C\" int kelvorTooLargeAFrame(int at)\n{\n    volatile char bytes[5000] = {};\n    return bytes[at];\n}\n")
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${folder} --parallel 4 --target kelvor
+        RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
+    if(status EQUAL 0)
+        message(FATAL_ERROR "the dos preset built a frame of 5000 bytes:\n${said}")
+    endif()
+    expect("frame size of [0-9]+ bytes is larger than [0-9]+ bytes")
 endif()
 file(REMOVE_RECURSE ${SCRATCH})
 message(STATUS "${PRESET}: a folder built before took each change at its next build")
