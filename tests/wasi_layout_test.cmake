@@ -19,6 +19,19 @@ elseif(CASE STREQUAL "data_below_the_top_of_the_stack")
     # The second segment at 4096 (80 20).
     set(module ${header}${memory}${stack_pointer}0b110200418080100b02abcd004180200b0100)
     set(expected FAILS "data segment 2 at 4096 lies below the top of the stack \\(262144\\)")
+elseif(CASE STREQUAL "a_passive_segment")
+    # The second segment passive (flags 1), placed by no address of its own:
+    # 65 bytes, whose count (41) reads as the constant's opcode where the
+    # flags are not looked at.
+    string(REPEAT 00 65 bytes)
+    set(module ${header}${memory}${stack_pointer}0b4d0200418080100b02abcd0141${bytes})
+    set(expected FAILS "data segment 2 is not placed at a constant address")
+elseif(CASE STREQUAL "a_segment_of_a_memory_named_by_its_index")
+    # The second segment with a memory index (flags 2), a form the check
+    # does not read: of memory 65, whose index (41) reads as the constant's
+    # opcode where the flags are not looked at.
+    set(module ${header}${memory}${stack_pointer}0b130200418080100b02abcd024141e087100b0100)
+    set(expected FAILS "data segment 2 is not placed at a constant address")
 elseif(CASE STREQUAL "a_stack_of_another_size")
     set(module ${header}${memory}${stack_pointer}${data})
     set(stack 65536)
