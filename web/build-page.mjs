@@ -3,6 +3,7 @@
 // The program and the sample's first bytes go in as base64 and the
 // scripts as text, so that the page works opened from disk, where it may
 // load nothing beside it; the licence and the version are named on it.
+import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 
 const [template, page, notes, worker, module, sample, licence, version, output] = process.argv.slice(2);
@@ -39,4 +40,9 @@ const parts = {
     '@KELVOR_PAGE@': script(page),
     '@KELVOR_NOTES@': script(notes),
 };
-writeFileSync(output, readFileSync(template, 'utf8').replace(/@KELVOR_[A-Z_]+@/g, (name) => parts[name]));
+// The scripts that run, each element's text whole, are named in the content
+// security policy by their hashes: no other script runs in the page.
+const html = readFileSync(template, 'utf8').replace(/@KELVOR_(?!SCRIPT_HASHES@)[A-Z_]+@/g, (name) => parts[name]);
+const hashes = [...html.matchAll(/<script>([^]*?)<\/script>/g)]
+    .map(([, text]) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`);
+writeFileSync(output, html.replace('@KELVOR_SCRIPT_HASHES@', hashes.join(' ')));

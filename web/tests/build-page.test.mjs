@@ -4,6 +4,7 @@
 //   node --test tests/build-page.test.mjs
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -15,9 +16,10 @@ const scratch = mkdtempSync(join(tmpdir(), 'kelvor-build-page-'));
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
 // Builds a page from a template, a page script `page` and a worker `worker`.
-function build(page, worker = 'export function worker() {}\nworker();', notes = '// Notes.\nexport const notes = [];\n') {
+function build(page, worker = 'export function worker() {}\nworker();', notes = '// Notes.\nexport const notes = [];\n',
+    policy = '') {
     const files = {
-        'template.html': '<script id="worker" type="text/plain">@KELVOR_WORKER@</script>'
+        'template.html': policy + '<script id="worker" type="text/plain">@KELVOR_WORKER@</script>'
             + '<script>@KELVOR_NOTES@</script><script>const module = "@KELVOR_MODULE@";\n@KELVOR_PAGE@</script>\n'
             + '<p data-size="@KELVOR_SAMPLE_SIZE@">@KELVOR_SAMPLE@</p><pre>@KELVOR_LICENCE@</pre>@KELVOR_VERSION@\n',
         'page.js': page,
@@ -47,6 +49,15 @@ test('a sound page is built with its parts in place, its scripts without indenta
         '<script id="worker" type="text/plain">function worker() {}\nworker();</script>'
         + '<script>const notes = [];</script><script>const module = "AGFzbQ==";\nif (a) {\nshow("<scr" + "ipt>"); // at once\n}</script>\n'
         + `<p data-size="105">${sample}</p><pre>Free &lt;for&gt; you &amp; me</pre>9.8.7\n`);
+});
+
+test("the content security policy names the hash of each script that runs, and of no other", () => {
+    const built = build('show();', undefined, undefined, '<meta content="script-src @KELVOR_SCRIPT_HASHES@;">');
+    assert.equal(built.status, 0, built.errors);
+    const hash = (text) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
+    assert.match(readFileSync(built.output, 'utf8'),
+        new RegExp(`^<meta content="script-src ${hash('const notes = [];')} ${hash('const module = "AGFzbQ==";\nshow();')};">`
+            .replace(/[+/]/g, '\\$&')));
 });
 
 test('a closing script tag in any case of letters, followed by anything, is refused', () => {

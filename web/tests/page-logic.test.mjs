@@ -7,6 +7,7 @@
 //   KELVOR_PAGE=kelvor.html KELVOR_NATIVE=kelvor KELVOR_CONTRACT_WASM=… KELVOR_ENGINE=webkit node --test page-logic.test.mjs
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, describe, test } from 'node:test';
@@ -58,6 +59,46 @@ function dropFiles(tab, target, files) {
 
 for (const where of placeNames) {
     describe(`kelvor.html ${where}`, () => {
+        test('its content security policy refuses a request to another origin and a script not its own', { timeout: 30000 },
+            async () => {
+                // Another origin: a server on another port of 127.0.0.1, which
+                // counts what reaches it.
+                const reached = [];
+                const server = createServer((request, response) => {
+                    reached.push(request.url);
+                    response.end('reached');
+                });
+                await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+                try {
+                    const tab = await context.engine.open(url(where));
+                    const tried = await tab.run(async (port) => {
+                        const other = `http://127.0.0.1:${port}`;
+                        const fetched = await fetch(`${other}/fetch`).then(() => 'fetched', () => 'refused');
+                        const image = new Image();
+                        await new Promise((resolve) => {
+                            image.onload = resolve;
+                            image.onerror = resolve;
+                            image.src = `${other}/image`;
+                        });
+                        const frame = document.body.appendChild(document.createElement('iframe'));
+                        frame.src = `${other}/frame`;
+                        const script = document.createElement('script');
+                        script.textContent = 'window.injected = true;';
+                        document.body.appendChild(script);
+                        await new Promise((resolve) => setTimeout(resolve, 500));
+                        return { fetched, injected: window.injected === true };
+                    }, server.address().port);
+                    assert.deepEqual(tried, { fetched: 'refused', injected: false });
+                    assert.deepEqual(reached, [], 'requests that reached another origin');
+                    // The page's own scripts run: it lists.
+                    await tab.setFiles('input#table', [first]);
+                    await ran(tab, 1);
+                    await tab.close();
+                } finally {
+                    server.close();
+                }
+            });
+
         test('a second pick at once ends the first, and one while a run is on as well', { timeout: 60000 }, async () => {
             const tab = await context.engine.open(url(where));
             await tab.setFiles('input#table', [first]);
