@@ -74,6 +74,7 @@ for (const where of placeNames) {
                 assert.deepEqual(shown.downloadAll, expected.flatMap(({ output }) => output), 'every listing, one after another');
                 assert.deepEqual(shown.download, expected.at(-1).output, 'the last listing');
                 assert.equal(shown.downloadName, 'IMAGE.PNG.txt');
+                assert.equal(shown.downloadAllName, 'kelvor-listings.txt');
                 assert.equal(shown.status, String(expected.at(-1).status));
                 assert.equal(shown.run, tables.length);
                 const statuses = expected.map(({ status }) => status);

@@ -215,6 +215,25 @@ for (const where of placeNames) {
                 [heading.split(' — ')[0], Object.fromEntries(each)]));
             assert.equal(notes['b/A.Dbf'].memo, undefined);
             assert.match(notes['b/ROADS.dbf']['code-page'], / The \.cpg beside it, ROADS\.cpg, says "UTF-8"\.$/);
+            // A folder that holds no table says so.
+            await tab.run(() => {
+                const empty = {
+                    isDirectory: true, name: 'empty', fullPath: '/empty',
+                    createReader: () => {
+                        let given = false;
+                        return { readEntries: (resolve) => resolve(given ? [] : ((given = true), [{
+                            isDirectory: false, name: 'NOTES.txt', fullPath: '/empty/NOTES.txt',
+                            file: (resolve2) => resolve2(new File(['notes'], 'NOTES.txt')) }])) };
+                    },
+                };
+                const event = new Event('drop', { bubbles: true, cancelable: true });
+                Object.defineProperty(event, 'dataTransfer', {
+                    value: { items: [{ kind: 'file', webkitGetAsEntry: () => empty, getAsFile: () => null }], files: [] },
+                });
+                document.getElementById('drop').dispatchEvent(event);
+            });
+            await waitFor(tab, () => document.getElementById('summary').textContent ===
+                'The drop held no table: a folder is searched for files whose names end in .dbf.');
             await tab.close();
         });
 

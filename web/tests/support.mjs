@@ -71,6 +71,7 @@ export function results(tab) {
             summary: document.getElementById('summary').textContent,
             download: await bytesOf('download'),
             downloadName: document.getElementById('download').getAttribute('download'),
+            downloadAllName: document.getElementById('download-all').getAttribute('download'),
             downloadAll: await bytesOf('download-all'),
             tables: [...document.querySelectorAll('#results section')].map((section) => ({
                 heading: text(section, 'h2'),
