@@ -43,10 +43,11 @@ function normalised(path) {
     return names.join('/');
 }
 
-// Runs the WASI program `module` on `args` (the program's name first) over
-// `tables`, each { path, size, bytes }: yields { output, errors, status }, or
-// throws NeedBytes.
-export function runProgram(module, args, tables) {
+// The WASI imports for a run of `args` (the program's name first) over
+// `tables`, each { path, size, bytes }, on the memory that `attach` is given
+// once the module is instantiated; `written(descriptor)` is what the program
+// wrote to standard output (1) or standard error (2).
+export function wasiHost(args, tables) {
     const encoder = new TextEncoder();
     const encodedArgs = args.map((text) => encoder.encode(`${text}\0`));
     const environment = [encoder.encode('PWD=/\0')];
@@ -210,9 +211,27 @@ export function runProgram(module, args, tables) {
             throw new ProcessExit(status);
         },
     };
+    const joined = (pieces) => {
+        const all = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+        pieces.reduce((at, piece) => (all.set(piece, at), at + piece.length), 0);
+        return all;
+    };
+    return {
+        imports,
+        attach: (given) => {
+            memory = given;
+        },
+        written: (descriptor) => joined(output[descriptor]),
+    };
+}
 
-    const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: imports });
-    memory = instance.exports.memory;
+// Runs the WASI program `module` on `args` (the program's name first) over
+// `tables`, each { path, size, bytes }: yields { output, errors, status }, or
+// throws NeedBytes.
+export function runProgram(module, args, tables) {
+    const host = wasiHost(args, tables);
+    const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: host.imports });
+    host.attach(instance.exports.memory);
     let status = 0;
     try {
         instance.exports._start();
@@ -222,12 +241,7 @@ export function runProgram(module, args, tables) {
         }
         status = thrown.status;
     }
-    const joined = (pieces) => {
-        const all = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
-        pieces.reduce((at, piece) => (all.set(piece, at), at + piece.length), 0);
-        return all;
-    };
-    return { output: joined(output[1]), errors: joined(output[2]), status };
+    return { output: host.written(1), errors: host.written(2), status };
 }
 
 // In the page's worker: the program's bytes come once; then each run, { id,

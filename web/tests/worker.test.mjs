@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { NeedBytes, runProgram } from '../worker.js';
+import { NeedBytes, runProgram, wasiHost } from '../worker.js';
 import { Table } from './table.mjs';
 
 const module = new WebAssembly.Module(readFileSync(process.env.KELVOR_WASM));
@@ -101,4 +101,56 @@ test('a name that is no table handed over is not there', async () => {
     const run = await runOnFiles(module, ['kelvor', 'OTHER.DBF'], [{ path: 'PEOPLE.DBF', file: new File([sample], 'PEOPLE.DBF') }]);
     assert.deepEqual({ output: text(run.output), status: run.status },
         { output: 'Kelvor v3.03 QVL Error Opening OTHER.DBF!\n', status: 1 });
+});
+
+// The calls a WASI host must answer, made on the worker's imports directly,
+// on a memory of their own: what the program and the contract happen to
+// call, and what a host of tables to be read must refuse or keep apart.
+test('the worker refuses to open for writing, keeps two open files apart, fills every buffer of a read, ' +
+    'takes .. by the text and gives a file\'s whole size', () => {
+    const errno = { success: 0, access: 2, noent: 44 };
+    const first = Uint8Array.from({ length: 64 }, (_, i) => i);
+    const second = Uint8Array.from({ length: 64 }, (_, i) => 200 - i);
+    // Of SECOND.DBF, 1 MiB, the host holds the first 64 bytes alone.
+    const host = wasiHost(['kelvor'], [{ path: 'FIRST.DBF', size: 64, bytes: first },
+        { path: 'sub/SECOND.DBF', size: 1024 * 1024, bytes: second }]);
+    const memory = new WebAssembly.Memory({ initial: 1 });
+    host.attach(memory);
+    const view = new DataView(memory.buffer);
+    const bytes = new Uint8Array(memory.buffer);
+    const { path_open: pathOpen, fd_read: fdRead, fd_filestat_get: fileStat, fd_close: close } = host.imports;
+    const rootDescriptor = 3;
+    const pathAt = 1024;
+    const open = (path, rights = 1n << 1n) => {
+        const encoded = new TextEncoder().encode(path);
+        bytes.set(encoded, pathAt);
+        const result = pathOpen(rootDescriptor, 0, pathAt, encoded.length, 0, rights, 0n, 0, 2048);
+        return { result, descriptor: view.getUint32(2048, true) };
+    };
+    const fdRight = { read: 1n << 1n, write: 1n << 6n };
+
+    assert.equal(open('FIRST.DBF', fdRight.read | fdRight.write).result, errno.access, 'an open for writing');
+    const a = open('FIRST.DBF');
+    const b = open('sub/x/../SECOND.DBF');
+    assert.deepEqual([a.result, b.result], [errno.success, errno.success], '.. taken by the text');
+    assert.notEqual(a.descriptor, b.descriptor, 'two files open at once');
+    assert.ok(a.descriptor > rootDescriptor && b.descriptor > rootDescriptor);
+    assert.equal(open('sub/x/SECOND.DBF').result, errno.noent);
+
+    // A read into two buffers of 8 bytes each fills both, from each file's own place.
+    const readInto = (descriptor) => {
+        view.setUint32(4096, 5000, true);
+        view.setUint32(4100, 8, true);
+        view.setUint32(4104, 6000, true);
+        view.setUint32(4108, 8, true);
+        assert.equal(fdRead(descriptor, 4096, 2, 4200), errno.success);
+        return [view.getUint32(4200, true), [...bytes.subarray(5000, 5008), ...bytes.subarray(6000, 6008)]];
+    };
+    assert.deepEqual(readInto(a.descriptor), [16, [...first.subarray(0, 16)]]);
+    assert.deepEqual(readInto(b.descriptor), [16, [...second.subarray(0, 16)]]);
+    assert.deepEqual(readInto(a.descriptor), [16, [...first.subarray(16, 32)]]);
+
+    assert.equal(fileStat(b.descriptor, 3000), errno.success);
+    assert.equal(view.getBigUint64(3000 + 32, true), 1024n * 1024n, 'the size of the file, not of the bytes held');
+    assert.deepEqual([close(a.descriptor), close(b.descriptor)], [errno.success, errno.success]);
 });
