@@ -337,6 +337,22 @@ TEST(EndToEnd, AReaderThatLagsBehindGetsTheWholeListing)
     expectRun(runKelvor({"WIDE.DBF"}, {.workingDirectory = directory.path(), .laggingReader = true}), listing, 0);
 }
 
+// node makes a pipe on its standard output non-blocking when it writes
+// there itself; the runner hands the program a descriptor of its own on
+// that pipe, which waits for a reader that lags, whatever its parent left.
+TEST(EndToEnd, TheRunnerWaitsOnAPipeItsParentMadeNonBlocking)
+{
+    if (!targetUnderTest().isWasi()) {
+        GTEST_SKIP() << "does not apply: a program that writes to the descriptor its parent gave finds a full "
+                        "non-blocking pipe a failed write, as the parent asked; only the WASI runner opens its own";
+    }
+    const ScratchDirectory directory;
+    const auto [table, listing] = wideTable(9999);
+    directory.write("WIDE.DBF", table);
+    expectRun(runKelvor({"WIDE.DBF"}, {.workingDirectory = directory.path(), .laggingReader = true, .nonBlockingPipe = true}),
+              listing, 0);
+}
+
 TEST(EndToEnd, APathLongerThanTheOutputBufferIsWrittenWhole)
 {
     if (targetUnderTest().isWindows()) {

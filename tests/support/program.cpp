@@ -73,7 +73,8 @@ std::string programFile(const std::string& program)
     const int output = outputPipe >= 0 ? outputPipe : ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const bool streams = (options.inputClosed ? ::close(0) >= 0 || errno == EBADF : ::dup2(input, 0) == 0) &&
-                         output >= 0 && ::dup2(output, 1) == 1 && errors >= 0 && ::dup2(errors, 2) == 2;
+                         output >= 0 && ::dup2(output, 1) == 1 && errors >= 0 && ::dup2(errors, 2) == 2 &&
+                         (!options.nonBlockingPipe || ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK) == 0);
     const rlimit fileSize{.rlim_cur = outputLimitBytes, .rlim_max = outputLimitBytes};
     const rlimit noCore{.rlim_cur = 0, .rlim_max = 0};
     if (!streams || ::chdir(options.workingDirectory.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &fileSize) != 0 ||

@@ -24,6 +24,10 @@ struct ProgramOptions {
     // reads nothing for a while, then a piece at a time, so that a program's
     // write to the full pipe has to wait for it.
     bool laggingReader = false;
+    // That pipe set non-blocking, as a parent may leave it (a node that
+    // spawned the run with a pipe of its own, say): a write to it when full
+    // fails at once, where the writer does not wait on a blocking one.
+    bool nonBlockingPipe = false;
     // Standard input is /dev/null, or closed.
     bool inputClosed = false;
     // A run that takes longer is killed, with all it started, and reported
