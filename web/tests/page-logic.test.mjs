@@ -307,13 +307,25 @@ for (const where of placeNames) {
                 ['kelvor-worker', 'throw new Error("broken");', /^FIRST\.DBF could not be listed: the page's worker stopped \(/],
             ]) {
                 const tab = await context.engine.open(url(where));
-                await tab.run(([id, text]) => (document.getElementById(id).textContent = text), [part, broken]);
+                const sound = await tab.run(([id, text]) => {
+                    const element = document.getElementById(id);
+                    const before = element.textContent;
+                    element.textContent = text;
+                    return before;
+                }, [part, broken]);
                 await tab.setFiles('input#table', [first, second]);
                 await ran(tab, 2);
                 const shown = await results(tab);
                 assert.match(shown.tables[0].error ?? '', said);
                 assert.match(shown.tables[1].error ?? '', new RegExp(said.source.replace('FIRST', 'SECOND')));
                 assert.equal(shown.status, 'error');
+                if (part === 'kelvor-worker') {
+                    // The next run makes a new worker, of the page's parts as they are then.
+                    await tab.run(([id, text]) => (document.getElementById(id).textContent = text), [part, sound]);
+                    await tab.setFiles('input#table', [first]);
+                    await ran(tab, 3);
+                    assert.deepEqual([(await results(tab)).status, (await results(tab)).download], ['0', listing(first)]);
+                }
                 await tab.close();
             }
         });
