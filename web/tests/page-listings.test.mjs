@@ -138,12 +138,21 @@ for (const where of placeNames) {
                     window.furthestRead = Math.max(window.furthestRead, delivered);
                     return piece;
                 };
+                // The stream is let go once its first pieces are in, so that
+                // the browser reads no further.
+                const { cancel } = ReadableStreamDefaultReader.prototype;
+                window.cancelled = 0;
+                ReadableStreamDefaultReader.prototype.cancel = function (...reason) {
+                    window.cancelled += 1;
+                    return cancel.apply(this, reason);
+                };
             });
             await tab.setFiles('input#table', [path]);
             await ran(tab, 1);
             const shown = await results(tab);
             assert.deepEqual(shown.download, native(path).output);
-            const furthest = await tab.run(() => window.furthestRead);
+            const [furthest, cancelled] = await tab.run(() => [window.furthestRead, window.cancelled]);
+            assert.equal(cancelled, 1, 'the stream cancelled after its first pieces');
             // A stream's first piece is what the browser has read by then:
             // 64 KiB in Chromium and Firefox, 512 KiB in WebKit, up to 2 MiB
             // in a Chromium that is busy.

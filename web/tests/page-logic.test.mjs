@@ -301,6 +301,27 @@ for (const where of placeNames) {
             await tab.close();
         });
 
+        test('a table read further than its first bytes takes a run for each doubling of what is held, no more',
+            { timeout: 30000 }, async () => {
+                // 4,000 fields: 128,033 bytes, of which the page holds 16 KiB
+                // at first (or the stream's first piece, if larger).
+                const tab = await context.engine.open(url(where));
+                await tab.run(() => {
+                    const { postMessage } = Worker.prototype;
+                    window.runsAsked = 0;
+                    Worker.prototype.postMessage = function (message, ...rest) {
+                        window.runsAsked += message.args ? 1 : 0;
+                        return postMessage.call(this, message, ...rest);
+                    };
+                });
+                await tab.setFiles('input#table', [many[0]]);
+                await ran(tab, 1);
+                assert.deepEqual((await results(tab)).download, listing(many[0]));
+                const runs = await tab.run(() => window.runsAsked);
+                assert.ok(runs >= 1 && runs <= 1 + Math.ceil(Math.log2(128033 / (16 * 1024))), `${runs} runs`);
+                await tab.close();
+            });
+
         test('a program that does not compile, and a worker that dies, answer every run with an error', { timeout: 30000 }, async () => {
             for (const [part, broken, said] of [
                 ['kelvor-module', 'AAAA', /^FIRST\.DBF could not be listed: the program could not be started: /],
