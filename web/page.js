@@ -312,8 +312,18 @@ async function droppedTables(transfer) {
     if (items.length === 0 || items.some(({ entry }) => !entry)) {
         return given(files);
     }
-    const tables = given(items.filter(({ entry }) => !entry.isDirectory).map(({ file }) => file));
-    for (const { entry } of items.filter(({ entry }) => entry.isDirectory)) {
+    // The files dropped alone are tables, or companions of one, among
+    // themselves; every table in the order the drop gives them.
+    const loose = new Map(given(items.filter(({ entry }) => !entry.isDirectory).map(({ file }) => file))
+        .map((table) => [table.file, table]));
+    const tables = [];
+    for (const { entry, file } of items) {
+        if (!entry.isDirectory) {
+            if (loose.has(file)) {
+                tables.push(loose.get(file));
+            }
+            continue;
+        }
         const found = [];
         const walk = async (folder) => {
             const reader = folder.createReader();
