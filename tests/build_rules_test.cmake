@@ -12,7 +12,7 @@ file(COPY ${SOURCE}/ DESTINATION ${copy} PATTERN .git EXCLUDE PATTERN build EXCL
 set(folder ${copy}/build/${PRESET})
 
 function(build)
-    execute_process(COMMAND ${CMAKE_COMMAND} --build ${folder} --parallel 4 --target kelvor
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${folder} --target kelvor
         RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "the build of ${PRESET} failed:\n${said}")
@@ -61,7 +61,7 @@ else()
     expect("KELVOR.COM: the deepest chain takes [0-9]+ of 6144 bytes")
     file(APPEND ${copy}/src/dos/runtime.cpp
         "extern \"C\" int kelvorTooLargeAFrame(int at)\n{\n    volatile char bytes[5000] = {};\n    return bytes[at];\n}\n")
-    execute_process(COMMAND ${CMAKE_COMMAND} --build ${folder} --parallel 4 --target kelvor
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${folder} --target kelvor
         RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
     if(status EQUAL 0)
         message(FATAL_ERROR "the dos preset built a frame of 5000 bytes:\n${said}")
