@@ -1,46 +1,14 @@
-// The page: each picked or dropped table is one run of kelvor.wasm in the
-// worker, in the order given; each run is answered under its own id, with
-// the program's bytes (shown decoded from code page 437 and offered for
-// download unchanged) or with an error in words.
-'use strict';
-
-// Code page 437 as the DOS screen shows it: a glyph for every byte but the
-// line end.
-const codePage437 =
-    '\u0000☺☻♥♦♣♠•◘○\n♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼ !"#$%&\'()*+,-./0123456789:;<=>?' +
-    '@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~⌂' +
-    'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
-    '└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
-
-function fromCodePage437(bytes) {
-    let text = '';
-    for (const byte of bytes) {
-        text += byte === 0 ? ' ' : codePage437[byte];
-    }
-    return text;
-}
-
-// The program's bytes for the eye: code page 437, but for the file's name,
-// which it writes as given, in UTF-8.
-function shown(bytes, name) {
-    const nameBytes = new TextEncoder().encode(name);
-    let text = '';
-    let start = 0;
-    for (let at = 0; at + nameBytes.length <= bytes.length; ++at) {
-        if (nameBytes.length > 0 && nameBytes.every((byte, i) => bytes[at + i] === byte)) {
-            text += fromCodePage437(bytes.subarray(start, at)) + name;
-            start = at + nameBytes.length;
-            at = start - 1;
-        }
-    }
-    return text + fromCodePage437(bytes.subarray(start));
-}
+// The page's document: each picked or dropped table is one run of
+// kelvor.wasm in the worker, in the order given, shown as it ends (its
+// bytes decoded from code page 437, offered for download unchanged, with
+// the notes on them) or as an error in words; the picker, the drop with its
+// folder walk, the links and the sample.
+import { shown } from './decoding.js';
+import { tableNotes } from './notes.js';
+import { runFile, workerRuns } from './runs.js';
 
 const meanings = { 0: 'listed', 1: 'not listed: the message says why', 255: 'listed, but the file could not be closed' };
-// What the page reads of a table at first, and the most it holds at once;
-// how many tables are read and sent before the one shown has ended.
-const firstRead = 16 * 1024;
-const mostRead = 64 * 1024 * 1024;
+// How many tables are read and sent before the one shown has ended.
 const runsAhead = 16;
 
 const element = (id) => document.getElementById(id);
@@ -56,66 +24,14 @@ const progressBar = element('progress-bar');
 const progressText = element('progress-text');
 const base64 = (id) => Uint8Array.from(atob(element(id).textContent.trim()), (c) => c.charCodeAt(0));
 
-// The worker, made at the first run and again should it die, from the
-// page's parts as they are then; each run waits for its own id.
-const waiting = new Map();
-let worker = null;
-let lastId = 0;
-
-function startWorker() {
+// The page's worker, from its script element as it is when one starts.
+const ask = workerRuns(() => {
     const source = URL.createObjectURL(new Blob([element('kelvor-worker').textContent], { type: 'text/javascript' }));
-    worker = new Worker(source);
+    const worker = new Worker(source);
     URL.revokeObjectURL(source);
-    worker.postMessage({ module: base64('kelvor-module') });
-    worker.onmessage = ({ data }) => {
-        waiting.get(data.id)?.(data);
-        waiting.delete(data.id);
-    };
-    worker.onerror = (event) => {
-        event.preventDefault();
-        for (const [id, answer] of waiting) {
-            answer({ id, error: `the page's worker stopped (${event.message || 'no reason given'})` });
-        }
-        waiting.clear();
-        worker.terminate();
-        worker = null;
-    };
-}
-
-function ask(message) {
-    if (worker === null) {
-        startWorker();
-    }
-    return new Promise((resolve) => {
-        waiting.set(message.id, resolve);
-        worker.postMessage(message);
-    });
-}
-
-// The first bytes of `file`, at least `firstRead` of them where it has as
-// many, and its size. Read as a stream, whose first pieces come without the
-// file's size: asking for the size costs a small table as much as its run,
-// so it is asked only of a file larger than those pieces.
-async function readStart(file) {
-    const reader = file.stream().getReader();
-    const pieces = [];
-    let length = 0;
-    for (;;) {
-        const { value, done } = await reader.read();
-        if (!done) {
-            pieces.push(value);
-            length += value.length;
-        }
-        if (done || length >= firstRead) {
-            const bytes = new Uint8Array(length);
-            pieces.reduce((at, piece) => (bytes.set(piece, at), at + piece.length), 0);
-            if (!done) {
-                reader.cancel();
-            }
-            return { bytes, size: done ? length : file.size };
-        }
-    }
-}
+    return worker;
+}, () => base64('kelvor-module'));
+let lastId = 0;
 
 // The files beside a table that its notes name ({ name, text }): the text of
 // a .cpg is read, of the others only the name is needed.
@@ -124,27 +40,12 @@ function besideTexts(beside) {
         ? { name, text: await (file ?? await fileOf(entry)).slice(0, 256).text() } : { name })));
 }
 
-// One run of the program on `table`: its first bytes, then as far as the
-// run asks. Yields { result } or { error }, and the notes on the bytes read.
+// One run of the program on `table`, with the notes on the bytes it read.
 async function runTable({ path, file, beside = [] }) {
-    const id = ++lastId;
-    try {
-        let { bytes, size } = await readStart(file);
-        for (;;) {
-            const answer = await ask({ id, args: ['kelvor', path], tables: [{ path, size, bytes }] });
-            if (!answer.need) {
-                const notes = answer.result ? tableNotes({ bytes, size, name: file.name, beside: await besideTexts(beside) }) : [];
-                return { ...answer, notes };
-            }
-            const end = Math.min(size, Math.max(answer.need.end, 2 * bytes.length));
-            if (end > mostRead) {
-                return { error: `the program reads on past the first ${mostRead / 1024 ** 2} MiB, more than the page holds at once` };
-            }
-            bytes = new Uint8Array(await file.slice(0, end).arrayBuffer());
-        }
-    } catch (error) {
-        return { error: `the browser could not read it (${error.name}): a file changed since it was picked, or a folder, cannot be read` };
-    }
+    const answer = await runFile(ask, ++lastId, path, file);
+    const notes = answer.result
+        ? tableNotes({ bytes: answer.bytes, size: answer.size, name: file.name, beside: await besideTexts(beside) }) : [];
+    return { ...answer, notes };
 }
 
 function add(parent, tag, text, className) {

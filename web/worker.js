@@ -8,6 +8,7 @@
 // The worker itself reads no file: in WebKit, a worker of a page opened from
 // disk may not. Standard output and standard error are kept as the bytes the
 // program wrote.
+import { errorAnswer, isProgramMessage, needAnswer, resultAnswer } from './protocol.js';
 
 const errno = { success: 0, access: 2, badf: 8, inval: 28, isdir: 31, noent: 44, notcapable: 76 };
 const filetype = { characterDevice: 2, directory: 3, regularFile: 4 };
@@ -244,35 +245,40 @@ export function runProgram(module, args, tables) {
     return { output: host.written(1), errors: host.written(2), status };
 }
 
-// In the page's worker: the program's bytes come once; then each run, { id,
-// args, tables }, is answered under its id with { result }, { need } (the
-// bytes the run wants) or { error } (the program did not compile, or did
-// not run to its end).
-if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {
+// The answers to the page's messages, each given to `post`: the program's
+// bytes come once; then each run is answered under its id with its result,
+// the bytes it needs, or an error (the program did not compile, or did not
+// run to its end).
+export function workerAnswers(post) {
     let compiled = null;
-    self.onmessage = ({ data }) => {
-        if (data.module) {
+    return (message) => {
+        if (isProgramMessage(message)) {
             try {
-                compiled = { module: new WebAssembly.Module(data.module) };
+                compiled = { module: new WebAssembly.Module(message.module) };
             } catch (error) {
                 compiled = { error: `the program could not be started: ${error.message}` };
             }
             return;
         }
-        const { id, args, tables } = data;
+        const { id, args, tables } = message;
         if (compiled.error) {
-            self.postMessage({ id, error: compiled.error });
+            post(errorAnswer(id, compiled.error));
             return;
         }
         try {
             const result = runProgram(compiled.module, args, tables);
-            self.postMessage({ id, result }, [result.output.buffer, result.errors.buffer]);
+            post(resultAnswer(id, result), [result.output.buffer, result.errors.buffer]);
         } catch (thrown) {
             if (thrown instanceof NeedBytes) {
-                self.postMessage({ id, need: { path: thrown.path, end: thrown.end } });
+                post(needAnswer(id, thrown.path, thrown.end));
             } else {
-                self.postMessage({ id, error: `the program stopped: ${thrown.message ?? thrown}` });
+                post(errorAnswer(id, `the program stopped: ${thrown.message ?? thrown}`));
             }
         }
     };
+}
+
+if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {
+    const answer = workerAnswers((message, transfer) => self.postMessage(message, transfer));
+    self.onmessage = ({ data }) => answer(data);
 }

@@ -15,12 +15,13 @@ const builder = fileURLToPath(new URL('../build-page.mjs', import.meta.url));
 const scratch = mkdtempSync(join(tmpdir(), 'kelvor-build-page-'));
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
-// Builds a page from a template, a page script `page` and a worker `worker`.
+// Builds a page from a template, a page script `page`, a worker `worker` and
+// notes `notes`: the page's element holds the notes, then the page.
 function build(page, worker = 'export function worker() {}\nworker();', notes = '// Notes.\nexport const notes = [];\n',
     policy = '') {
     const files = {
         'template.html': policy + '<script id="worker" type="text/plain">@KELVOR_WORKER@</script>'
-            + '<script>@KELVOR_NOTES@</script><script>const module = "@KELVOR_MODULE@";\n@KELVOR_PAGE@</script>\n'
+            + '<script>const module = "@KELVOR_MODULE@";\n@KELVOR_PAGE@</script>\n'
             + '<p data-size="@KELVOR_SAMPLE_SIZE@">@KELVOR_SAMPLE@</p><pre>@KELVOR_LICENCE@</pre>@KELVOR_VERSION@\n',
         'page.js': page,
         'notes.js': notes,
@@ -35,8 +36,10 @@ function build(page, worker = 'export function worker() {}\nworker();', notes = 
     }
     const output = join(scratch, 'kelvor.html');
     rmSync(output, { force: true });
-    const run = spawnSync(process.execPath, [builder, ...['template.html', 'page.js', 'notes.js', 'worker.js', 'kelvor.wasm',
-        'SAMPLE.DBF', 'LICENSE'].map((name) => join(scratch, name)), '9.8.7', output], { encoding: 'utf8' });
+    const run = spawnSync(process.execPath, [builder, ...['template.html', 'kelvor.wasm', 'SAMPLE.DBF', 'LICENSE']
+        .map((name) => join(scratch, name)), '9.8.7', output,
+    ...[['WORKER', 'worker.js'], ['PAGE', 'notes.js'], ['PAGE', 'page.js']].map(([part, name]) => `${part}=${join(scratch, name)}`)],
+    { encoding: 'utf8' });
     return { status: run.status, errors: run.stderr, output };
 }
 
@@ -47,16 +50,16 @@ test('a sound page is built with its parts in place, its scripts without indenta
     const sample = Buffer.from([...new Array(32).fill(1), ...new Array(32).fill(2), 0x0d]).toString('base64');
     assert.equal(readFileSync(built.output, 'utf8'),
         '<script id="worker" type="text/plain">function worker() {}\nworker();</script>'
-        + '<script>const notes = [];</script><script>const module = "AGFzbQ==";\nif (a) {\nshow("<scr" + "ipt>"); // at once\n}</script>\n'
+        + '<script>const module = "AGFzbQ==";\nconst notes = [];\nif (a) {\nshow("<scr" + "ipt>"); // at once\n}</script>\n'
         + `<p data-size="105">${sample}</p><pre>Free &lt;for&gt; you &amp; me</pre>9.8.7\n`);
 });
 
 test("the content security policy names the hash of each script that runs, and of no other", () => {
-    const built = build('show();', undefined, undefined, '<meta content="script-src @KELVOR_SCRIPT_HASHES@;">');
+    const built = build('show();', undefined, undefined, '<meta content="script-src @KELVOR_SCRIPT_HASHES@;"><script>first();</script>');
     assert.equal(built.status, 0, built.errors);
     const hash = (text) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
     assert.match(readFileSync(built.output, 'utf8'),
-        new RegExp(`^<meta content="script-src ${hash('const notes = [];')} ${hash('const module = "AGFzbQ==";\nshow();')};">`
+        new RegExp(`^<meta content="script-src ${hash('first();')} ${hash('const module = "AGFzbQ==";\nconst notes = [];\nshow();')};">`
             .replace(/[+/]/g, '\\$&')));
 });
 
@@ -70,4 +73,57 @@ test('a closing script tag in any case of letters, followed by anything, is refu
             assert.throws(() => readFileSync(built.output), { code: 'ENOENT' });
         }
     }
+});
+
+test('a line that begins within a string, a template or a comment is kept as it is, and a regular expression opens none', () => {
+    const page = [
+        'const text = `first',
+        '    indented',
+        '',
+        '// no comment ${`inner',
+        '  ${"}"} `} still',
+        '    kept`;',
+        '    const pattern = /[`\'"]/g; // a class that holds quotes',
+        '    const half = total / 2; const other = `x` / 2;',
+        '    const joined = "a\\',
+        '    b";',
+        '/* a comment',
+        '    // within it',
+        '*/',
+        '    // dropped',
+        '    done();',
+    ].join('\n');
+    const built = build(page, undefined, '');
+    assert.equal(built.status, 0, built.errors);
+    const html = readFileSync(built.output, 'utf8');
+    const text = html.slice(html.indexOf('const module = "AGFzbQ==";\n') + 27, html.indexOf('</script>\n<p'));
+    assert.equal(text, [
+        'const text = `first',
+        '    indented',
+        '',
+        '// no comment ${`inner',
+        '  ${"}"} `} still',
+        '    kept`;',
+        'const pattern = /[`\'"]/g; // a class that holds quotes',
+        'const half = total / 2; const other = `x` / 2;',
+        'const joined = "a\\',
+        '    b";',
+        '/* a comment',
+        '    // within it',
+        '*/',
+        'done();',
+    ].join('\n'));
+});
+
+test('a script that holds "<!--", that the lexer cannot read to its end, or a part the template lacks, is refused', () => {
+    for (const [page, why] of [['a = "<!--";', /holds "<!--", which can keep its element from ending/],
+        ['a = `open;', /page\.js: an unclosed ` literal/], ['a = "open;\nb();', /page\.js: an unclosed string on line 1/]]) {
+        const built = build(page);
+        assert.notEqual(built.status, 0, `built with ${JSON.stringify(page)}`);
+        assert.match(built.errors, why);
+        assert.throws(() => readFileSync(built.output), { code: 'ENOENT' });
+    }
+    const built = build('show();', undefined, undefined, '@KELVOR_OTHER@');
+    assert.notEqual(built.status, 0);
+    assert.match(built.errors, /@KELVOR_OTHER@ is not given/);
 });

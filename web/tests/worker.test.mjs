@@ -12,6 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
+import { firstRead } from '../runs.js';
 import { NeedBytes, runProgram, wasiHost } from '../worker.js';
 import { Table } from './table.mjs';
 
@@ -19,7 +20,6 @@ const module = new WebAssembly.Module(readFileSync(process.env.KELVOR_WASM));
 const contract = new WebAssembly.Module(readFileSync(process.env.KELVOR_CONTRACT_WASM));
 const sample = readFileSync(new URL('../../examples/PEOPLE.DBF', import.meta.url));
 const golden = readFileSync(new URL('../../tests/golden/PEOPLE.txt', import.meta.url));
-const firstRead = 16 * 1024;
 
 // Runs `program` on `args` over `files` ({ path, file }) as the page does:
 // each table's first bytes, then, for each NeedBytes, as far as the run asks
