@@ -76,7 +76,7 @@ output is the same bytes on every system but for the line ends (0x0D 0x0A
 on Windows and DOS), so listings of many tables can be compared and kept.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-# The packages install where the build was configured to (tools/check-package: /usr).
+# The packages install where the build was configured to (tools/release/check-package: /usr).
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 # The .deb is the default files and Debian's; the RPM, like a plain install,
 # the default files and the upstream ones.
@@ -112,7 +112,7 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${KELVOR_PACKAGE_MAINTAINER}
 %define _buildhost reproducible
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1")
-# The source release is tools/source-release: exactly the tracked files.
+# The source release is tools/release/source-release: exactly the tracked files.
 # CMake's own source package would take the whole tree, builds included.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\.git/")

@@ -14,7 +14,7 @@
 #include "support/fake_system.hpp"
 #include "support/program.hpp"
 #include "table_bytes.hpp"
-#include "windows_arguments.hpp"
+#include "windows/arguments.hpp"
 
 namespace kelvor {
 namespace {

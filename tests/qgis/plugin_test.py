@@ -5,7 +5,7 @@ kelvor on PATH.
 
   QT_QPA_PLATFORM=offscreen /usr/bin/python3 plugin_test.py PLUGINS KELVOR_FOLDER SAMPLE GOLDEN NOTES
 
-PLUGINS holds the plugin's folder (tools/qgis-plugin), KELVOR_FOLDER the
+PLUGINS holds the plugin's folder (tools/release/qgis-plugin), KELVOR_FOLDER the
 kelvor program that the algorithm is to find on PATH, NOTES the notes' cases
 (tests/notes/cases.json), which the page's tests read too."""
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "system_calls.hpp"
-#include "windows_arguments.hpp"
+#include "arguments.hpp"
 
 // The C runtime leaves wildcards in the arguments as typed: the path is
 // opened exactly as given, never matched against the directory.
@@ -38,7 +38,7 @@ OperatingSystem::OperatingSystem() noexcept
 int OperatingSystem::open(const char* path)
 {
     // The path comes in UTF-8, or carried with a surrogate of its own (see
-    // main_windows.cpp), and is opened by its wide name, so that a name
+    // entry.cpp), and is opened by its wide name, so that a name
     // outside the ANSI code page is found.
     const std::size_t units = wideNameUnits(path);
     auto* const name = static_cast<wchar_t*>(units > 0 ? std::malloc(sizeof(wchar_t) * units) : nullptr);

@@ -1,4 +1,4 @@
-#include "windows_arguments.hpp"
+#include "arguments.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -11,6 +11,25 @@ own_clone() {
     [ "$(cd "$top" && pwd -P)" = "$(pwd -P)" ]
 }
 
+# The tags of the wheel for SYSTEM (linux-x86_64, linux-aarch64 or
+# windows-x86_64), as its name holds them: any Python 3, no Python ABI, and
+# for Linux, since the program is fully static, any distribution of glibc or
+# musl as old as manylinux2014's.
+wheel_systems=(linux-x86_64 linux-aarch64 windows-x86_64)
+wheel_tag() {
+    case $1 in
+    linux-x86_64 | linux-aarch64)
+        local machine=${1#linux-}
+        echo "py3-none-manylinux_2_17_$machine.manylinux2014_$machine.musllinux_1_1_$machine"
+        ;;
+    windows-x86_64) echo py3-none-win_amd64 ;;
+    *)
+        echo "wheel_tag: the release has no wheel for $1" >&2
+        return 1
+        ;;
+    esac
+}
+
 # The project's version, as CMakeLists.txt states it.
 kelvor_version() {
     sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1

@@ -3,7 +3,7 @@
 // page, which cannot hold every name. They are carried on in UTF-8, which
 // the system calls turn back into the wide names: shown with U+FFFD for a
 // surrogate without its pair, and opened by the name as carried, which keeps
-// it (windows_arguments.hpp).
+// it (arguments.hpp).
 
 #include <cstddef>
 #include <new>
@@ -12,7 +12,7 @@
 
 #include "run.hpp"
 #include "system_calls.hpp"
-#include "windows_arguments.hpp"
+#include "arguments.hpp"
 
 int wmain(int argc, wchar_t** argv)
 {

@@ -1,0 +1,58 @@
+# The release's own tools and CI's checks, held to their word.
+if(KELVOR_TEST_TARGETS)
+    # The wheels for pip and pipx, made from the static programs and
+    # kelvor.exe built above, as tools/release/make-release makes them, and installed.
+    if(TARGET kelvor_musl AND TARGET kelvor_aarch64 AND TARGET kelvor_windows)
+        find_program(KELVOR_TWINE twine)
+        find_program(KELVOR_PIPX pipx)
+        execute_process(COMMAND /usr/bin/python3 -c "import ensurepip, venv, wheel"
+            RESULT_VARIABLE kelvor_python_modules OUTPUT_QUIET ERROR_QUIET)
+        if(NOT kelvor_python_modules EQUAL 0 OR NOT KELVOR_TWINE OR NOT KELVOR_PIPX)
+            kelvor_skipped_test(release.SKIPPED_needs_python3-venv_python3-wheel_twine_pipx
+                "needs Debian's /usr/bin/python3 with python3-venv and python3-wheel, twine and pipx: the wheels are not tried")
+        else()
+            add_test(NAME release.WheelsInstallWithPipAndPipx
+                COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/wheels_test ${kelvor_musl_dir}/kelvor
+                    ${kelvor_aarch64_dir}/kelvor ${kelvor_windows_dir}/kelvor.exe)
+            set_tests_properties(release.WheelsInstallWithPipAndPipx PROPERTIES LABELS release
+                ENVIRONMENT "TMPDIR=${CMAKE_CURRENT_BINARY_DIR}" TIMEOUT 300)
+        endif()
+    endif()
+endif()
+
+# The check of a program's listing of the sample, which CI runs on the
+# README's commands' programs, held to its word.
+add_test(NAME release.SampleCheckHoldsStatusAndBytes
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/lists_sample_test $<TARGET_FILE:kelvor>)
+set_tests_properties(release.SampleCheckHoldsStatusAndBytes PROPERTIES LABELS release)
+
+# CI's stage of the whole suite, held to its word: it fails a skip for want
+# of a tool, since CI installs every tool.
+add_test(NAME ci.SuiteFailsOnASkipForWantOfATool COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/ci/suite_test)
+set_tests_properties(ci.SuiteFailsOnASkipForWantOfATool PROPERTIES LABELS ci)
+
+find_program(KELVOR_GIT git)
+# The release's time and source tarball in a clone, a snapshot and inside
+# another work tree, and the build step's refusal outside a release's tree.
+if(KELVOR_GIT)
+    add_test(NAME release.TimeAndSourceAreTheProjectsOwnInAnyTree COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/release_trees_test)
+    set_tests_properties(release.TimeAndSourceAreTheProjectsOwnInAnyTree PROPERTIES LABELS release)
+else()
+    kelvor_skipped_test(release.SKIPPED_needs_git "needs git (Debian: git): the release's time and tarball are not tried in a clone")
+endif()
+
+# The README's recipe for git's diff driver, as written, with the program
+# built here; and the manual page's, where mandoc can show it.
+find_program(MANDOC mandoc)
+if(KELVOR_GIT)
+    set(kelvor_man_page_example "")
+    if(MANDOC)
+        set(kelvor_man_page_example ${PROJECT_BINARY_DIR}/kelvor.1 ${MANDOC})
+    endif()
+    add_test(NAME git.DiffDriverShowsTheFieldsThatChanged
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/git_diff_driver_test ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}
+            ${kelvor_man_page_example})
+    set_tests_properties(git.DiffDriverShowsTheFieldsThatChanged PROPERTIES LABELS git)
+else()
+    kelvor_skipped_test(git.SKIPPED_needs_git "needs git (Debian: git): the README's diff driver for tables is not tried")
+endif()
