@@ -12,7 +12,7 @@ if(KELVOR_TEST_NODE)
     add_test(NAME web.NotesOfEachCase COMMAND ${KELVOR_TEST_NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/notes.test.mjs)
     set_tests_properties(web.NotesOfEachCase PROPERTIES LABELS web)
 else()
-    kelvor_skipped_test(web.SKIPPED_needs_node "needs node (Debian: nodejs): the page builder is not tried")
+    kelvor_skipped_test(web.SKIPPED_needs_node "needs node (Debian: nodejs): the page builder, the notes and the WASI layout check are not tried")
 endif()
 
 # The QGIS plugin, headless in Debian's QGIS, running the program built here.
