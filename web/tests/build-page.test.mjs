@@ -76,43 +76,31 @@ test('a closing script tag in any case of letters, followed by anything, is refu
 });
 
 test('a line that begins within a string, a template or a comment is kept as it is, and a regular expression opens none', () => {
-    const page = [
-        'const text = `first',
-        '    indented',
-        '',
-        '// no comment ${`inner',
-        '  ${"}"} `} still',
-        '    kept`;',
-        '    const pattern = /[`\'"]/g; // a class that holds quotes',
-        '    const half = total / 2; const other = `x` / 2;',
-        '    const joined = "a\\',
-        '    b";',
-        '/* a comment',
-        '    // within it',
-        '*/',
-        '    // dropped',
-        '    done();',
-    ].join('\n');
-    const built = build(page, undefined, '');
+    // Each line of the script, and what the page holds of it: the same, the
+    // line without its indentation, or nothing.
+    const kept = 'kept';
+    const lines = [
+        ['const text = `first', kept],
+        ['    indented', kept],
+        ['', kept],
+        ['// no comment ${`inner', kept],
+        ['  ${"}"} `} still', kept],
+        ['    kept`;', kept],
+        ['    const pattern = /[`\'"]/g; // a class that holds quotes', 'const pattern = /[`\'"]/g; // a class that holds quotes'],
+        ['    const half = total / 2; const other = `x` / 2;', 'const half = total / 2; const other = `x` / 2;'],
+        ['    const joined = "a\\', 'const joined = "a\\'],
+        ['    b";', kept],
+        ['/* a comment', kept],
+        ['    // within it', kept],
+        ['*/', kept],
+        ['    // dropped', null],
+        ['    done();', 'done();'],
+    ];
+    const built = build(lines.map(([line]) => line).join('\n'), undefined, '');
     assert.equal(built.status, 0, built.errors);
     const html = readFileSync(built.output, 'utf8');
     const text = html.slice(html.indexOf('const module = "AGFzbQ==";\n') + 27, html.indexOf('</script>\n<p'));
-    assert.equal(text, [
-        'const text = `first',
-        '    indented',
-        '',
-        '// no comment ${`inner',
-        '  ${"}"} `} still',
-        '    kept`;',
-        'const pattern = /[`\'"]/g; // a class that holds quotes',
-        'const half = total / 2; const other = `x` / 2;',
-        'const joined = "a\\',
-        '    b";',
-        '/* a comment',
-        '    // within it',
-        '*/',
-        'done();',
-    ].join('\n'));
+    assert.equal(text, lines.filter(([, held]) => held !== null).map(([line, held]) => (held === kept ? line : held)).join('\n'));
 });
 
 test('a script that holds "<!--", that the lexer cannot read to its end, or a part the template lacks, is refused', () => {
