@@ -460,15 +460,9 @@ TEST(EndToEnd, AReaderThatLeavesEarlyEndsItQuietly)
     ::close(pipeEnds[0]);
     const ProgramRun run = runKelvor({path}, {.outputPath = "/dev/fd/" + std::to_string(pipeEnds[1])});
     ::close(pipeEnds[1]);
-    if (targetUnderTest().isWasi()) {
-        // Node ignores SIGPIPE, so the program's write fails: that is
-        // reported, as any failed write is.
-        EXPECT_EQ(run.errors, "Kelvor v3.03 QVL Write Error!\n");
-        EXPECT_EQ(run.status, 1);
-    } else {
-        EXPECT_EQ(run.signal, SIGPIPE);
-        EXPECT_EQ(run.errors, "");
-    }
+    // Under node too: its runner ends by the signal that node ignores.
+    EXPECT_EQ(run.signal, SIGPIPE);
+    EXPECT_EQ(run.errors, "");
 }
 
 }  // namespace

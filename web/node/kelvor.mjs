@@ -34,6 +34,26 @@ function blockingStandardOutput() {
     }
 }
 
+// A reader that leaves early ends the program as it ends a native one, by
+// SIGPIPE and quietly: node ignores the signal, and takes it back to its
+// default once a listener of its own has come and gone. The wait gives the
+// signal the moment it needs to arrive; the program never sees the write
+// fail.
+const brokenPipe = 64; // WASI's EPIPE
+function endedByABrokenPipe(fdWrite) {
+    return (descriptor, ...rest) => {
+        const result = fdWrite(descriptor, ...rest);
+        if (result === brokenPipe && !onWindows) {
+            const listener = () => {};
+            process.on('SIGPIPE', listener);
+            process.off('SIGPIPE', listener);
+            process.kill(process.pid, 'SIGPIPE');
+            Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 1000);
+        }
+        return result;
+    };
+}
+
 const program = new URL(import.meta.url.replace(/\.mjs$/, '.wasm'));
 const args = process.argv.slice(2);
 const onWindows = process.platform === 'win32';
@@ -49,6 +69,7 @@ const wasi = new WASI({
 const module = await WebAssembly.compile(await readFile(program));
 let memory = null;
 const imports = onWindows ? windowsImports(wasi.wasiImport, host, () => memory) : wasi.wasiImport;
-const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: imports });
+const instance = await WebAssembly.instantiate(module,
+    { wasi_snapshot_preview1: { ...imports, fd_write: endedByABrokenPipe(imports.fd_write) } });
 memory = instance.exports.memory;
 process.exitCode = wasi.start(instance);

@@ -111,3 +111,4 @@ test('a PWD that is not absolute changes no folder', async () => {
         rmSync(folder, { recursive: true, force: true });
     }
 });
+
