@@ -90,15 +90,19 @@ def _name_beside(beside, name):
 def read_table_start(path):
     """The header and the descriptors of the table at `path`, to the block
     that starts with 0x0D (itself included) or to the end of the file."""
+    piece = 2048 * 32  # whole blocks at a time: a file that is no table may have millions
     with open(path, "rb") as table:
-        start = table.read(32)
+        start = bytearray(table.read(32))
         if len(start) < 32:
-            return start
+            return bytes(start)
         while True:
-            block = table.read(32)
-            start += block
-            if len(block) < 32 or block[0] == 0x0D:
-                return start
+            blocks = table.read(piece)
+            for at in range(0, len(blocks), 32):
+                if blocks[at] == 0x0D:
+                    return bytes(start + blocks[: at + 32])
+            start += blocks
+            if len(blocks) < piece:
+                return bytes(start)
 
 
 def _walk(start):

@@ -6,6 +6,7 @@ import html
 import os
 import shutil
 import subprocess
+import threading
 
 from qgis.core import (
     QgsProcessing,
@@ -20,11 +21,20 @@ from qgis.core import (
 
 from .notes import notes_on_file
 
+# The one program run: on Windows kelvor.exe alone, never a .cmd or .bat of
+# that name (npm puts one on PATH), which would run through cmd.exe and take
+# a table's name as commands.
+PROGRAM = "kelvor.exe" if os.name == "nt" else "kelvor"
 NO_PROGRAM = (
-    "Kelvor is not installed: no program named kelvor is on the PATH that QGIS was started with. "
+    "Kelvor is not installed: no program named {program} is on the PATH that QGIS was started with. "
     "Install it (with pip or pipx from its wheel, from a release archive, or from a package) "
     "where PATH finds it, then start QGIS again."
 )
+# The most of the program's output held: a file that is no table may make a
+# listing of millions of lines.
+MOST_HELD = 16 * 1024 * 1024
+CUT = "\nThe listing is cut here: the program wrote more than the 16 MiB that is held of it, and was stopped.\n"
+STOPPED = "The run was stopped: nothing was listed."
 
 HELP = (
     "Lists the structure of a table file (DBF) as its header and field descriptors hold it: "
@@ -32,7 +42,8 @@ HELP = (
     "decimals, and the record length, read by the kelvor program. INPUT is a shapefile layer, "
     "whose table beside it (.dbf or .DBF) is listed, or the path of a .dbf. LISTING is the "
     "program's listing (code page 437), STATUS its exit status: 0 listed; 1 not listed, and the "
-    "listing says why; 255 listed, but the file could not be closed. NOTES, one a line, say what "
+    "listing says why, and the algorithm fails with its words; 255 listed, but the file could not be closed, "
+    "which is a warning. NOTES, one a line, say what "
     "the header's bytes mean beside the listing (the version, the code page, and where the header "
     "length, the record length, a memo file or the file's size do not fit); they validate nothing. "
     "OUTPUT_HTML_FILE, if given, is a page with the listing and the notes."
@@ -54,6 +65,63 @@ def table_beside(path):
     found = [each for each in wanted if each in present]
     found += sorted(each for each in present if each.lower() == (name + ".dbf").lower() and each not in found)
     return os.path.join(folder, found[0]) if found else None
+
+
+def shown(output, table):
+    """The program's bytes as text: the table's path as the system gave it,
+    every other byte in code page 437."""
+    name = os.fsencode(table)
+    pieces = output.split(name)
+    return table.join(piece.decode("cp437") for piece in pieces)
+
+
+def run_program(program, table, feedback, options):
+    """The program's run on `table`: its output (at most MOST_HELD bytes of
+    it, and whether it was cut there), its error stream and its status. A
+    cancel ends the program at once; a cancel before the run starts none."""
+    if feedback.isCanceled():
+        raise QgsProcessingException(STOPPED)
+    process = subprocess.Popen(
+        [program, table], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **options
+    )
+    held = {"output": bytearray(), "errors": b"", "cut": False}
+
+    def read_output():
+        while True:
+            piece = process.stdout.read(64 * 1024)
+            if not piece:
+                return
+            room = MOST_HELD - len(held["output"])
+            held["output"] += piece[:room]
+            if len(piece) > room:
+                held["cut"] = True
+                process.kill()
+                return
+
+    def read_errors():
+        held["errors"] = process.stderr.read(MOST_HELD)
+
+    readers = [threading.Thread(target=read_output), threading.Thread(target=read_errors)]
+    for reader in readers:
+        reader.start()
+    while process.poll() is None:
+        if feedback.isCanceled():
+            process.kill()
+        try:
+            process.wait(timeout=0.05)
+        except subprocess.TimeoutExpired:
+            pass
+    for reader in readers:
+        reader.join()
+    process.stdout.close()
+    process.stderr.close()
+    if feedback.isCanceled():
+        raise QgsProcessingException(STOPPED)
+    output = bytes(held["output"])
+    if held["cut"]:
+        # To the end of the last whole line held.
+        output = output[: output.rfind(b"\n") + 1]
+    return output, held["errors"], process.returncode, held["cut"]
 
 
 def layer_path(layer):
@@ -105,6 +173,9 @@ class StructureAlgorithm(QgsProcessingAlgorithm):
         return None
 
     def checkParameterValues(self, parameters, context):
+        # Said here, before the run, QGIS reports it once.
+        if shutil.which(PROGRAM) is None:
+            return False, NO_PROGRAM.format(program=PROGRAM)
         if self.given_table(parameters) is not None:
             return True, ""
         return super().checkParameterValues(parameters, context)
@@ -118,6 +189,12 @@ class StructureAlgorithm(QgsProcessingAlgorithm):
         if layer is None:
             raise QgsProcessingException(f"{given} is not a layer or a table file")
         path = layer_path(layer)
+        source = layer.source().split("|")[0]
+        if source.startswith("/vsi") or not os.path.isfile(path):
+            raise QgsProcessingException(
+                f"{source} is not a file on disk (a layer in an archive or from a server): "
+                "Kelvor lists a table file, so unpack or save the layer first"
+            )
         table = table_beside(path)
         if table is None:
             raise QgsProcessingException(
@@ -127,28 +204,38 @@ class StructureAlgorithm(QgsProcessingAlgorithm):
 
     def processAlgorithm(self, parameters, context, feedback):
         table = self.table(parameters, context)
-        program = shutil.which("kelvor")
+        program = shutil.which(PROGRAM)
         if program is None:
-            raise QgsProcessingException(NO_PROGRAM)
+            raise QgsProcessingException(NO_PROGRAM.format(program=PROGRAM))
         options = {}
         if os.name == "nt":
             # A console program started from QGIS opens no console window.
             options["creationflags"] = subprocess.CREATE_NO_WINDOW
-        run = subprocess.run(
-            [program, table], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            check=False, **options
-        )
-        listing = run.stdout.decode("cp437")
-        feedback.pushInfo(listing)
-        if run.stderr:
-            feedback.reportError(run.stderr.decode("cp437", errors="replace"))
-        notes = listed_notes(table) if run.returncode != 1 else []
-        for note, words in notes:
-            feedback.pushInfo(f"{note}: {words}")
+        output, errors, status, cut = run_program(program, table, feedback, options)
+        if cut:
+            # The program did not end by itself: it has no status to give.
+            status = None
+            feedback.pushWarning(f"{table}: the listing is cut at 16 MiB")
+        listing = shown(output, table) + (CUT if cut else "")
+        words = shown(errors, table)
+        if status == 1:
+            # Not listed: a failure, with the program's own words.
+            raise QgsProcessingException((listing + words).strip())
+        # The listing with its columns, in the fixed-width font in which the
+        # log shows a command's output: the log is HTML, which would run the
+        # spaces of a column together, so they go as no-break spaces.
+        feedback.pushConsoleInfo(listing.replace(" ", "\u00a0"))
+        if errors:
+            feedback.reportError(words)
+        if status == 255:
+            feedback.pushWarning(f"{table} was listed, but the program could not close it (status 255)")
+        notes = listed_notes(table)
+        for note, text in notes:
+            feedback.pushInfo(f"{note}: {text}")
         results = {
             self.LISTING: listing,
-            self.STATUS: run.returncode,
-            self.NOTES: "".join(f"{note}: {words}\n" for note, words in notes),
+            self.STATUS: status,
+            self.NOTES: "".join(f"{note}: {text}\n" for note, text in notes),
         }
         page = self.parameterAsFileOutput(parameters, self.OUTPUT_HTML_FILE, context)
         if page:

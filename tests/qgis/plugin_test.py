@@ -3,23 +3,27 @@ shapefile that QGIS itself writes, a .DBF path and a shapefile whose table
 is .DBF, gives the program's status, and says in words where there is no
 kelvor on PATH.
 
-  QT_QPA_PLATFORM=offscreen /usr/bin/python3 plugin_test.py PLUGINS KELVOR_FOLDER SAMPLE GOLDEN NOTES
+  QT_QPA_PLATFORM=offscreen /usr/bin/python3 plugin_test.py PLUGINS KELVOR_FOLDER SAMPLE GOLDEN NOTES HOSTS
 
 PLUGINS holds the plugin's folder (tools/release/qgis-plugin), KELVOR_FOLDER the
 kelvor program that the algorithm is to find on PATH, NOTES the notes' cases
-(tests/notes/cases.json), which the page's tests read too."""
+(tests/notes/cases.json), which the page's tests read too, and HOSTS the
+cases that every host of the program keeps (tests/hosts/cases.json)."""
 
+import importlib
 import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 from unittest import mock
 
-PLUGINS, KELVOR_FOLDER, SAMPLE, GOLDEN, NOTES = sys.argv[1:6]
-del sys.argv[1:6]
+PLUGINS, KELVOR_FOLDER, SAMPLE, GOLDEN, NOTES, HOSTS = sys.argv[1:7]
+del sys.argv[1:7]
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path[:0] = [PLUGINS, "/usr/share/qgis/python/plugins"]
 
@@ -119,6 +123,34 @@ def write_case(case, folder):
     return path
 
 
+def make_host_files(case, folder):
+    """The files of one host case (see the head of its file) below `folder`."""
+    for name, content in case["files"].items():
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if content == "sample":
+            shutil.copy(SAMPLE, path)
+        elif isinstance(content, str):
+            with open(path, "w", encoding="latin-1") as file:
+                file.write(content)
+        elif "zeros" in content:
+            with open(path, "wb") as file:
+                file.truncate(content["zeros"])
+        else:
+            os.symlink(content["link"], path)
+    return os.path.join(folder, case["table"])
+
+
+def write_stand_in(folder, body):
+    """A kelvor in `folder/bin` that runs the shell lines `body`."""
+    program = os.path.join(folder, "bin", "kelvor")
+    os.makedirs(os.path.dirname(program), exist_ok=True)
+    with open(program, "w", encoding="ascii") as script:
+        script.write("#!/bin/sh\n" + body)
+    os.chmod(program, 0o755)
+    return os.path.dirname(program)
+
+
 def program_listing(table):
     """What the program itself writes for `table`, read as code page 437."""
     run = subprocess.run([os.path.join(KELVOR_FOLDER, "kelvor"), table], stdout=subprocess.PIPE, check=False)
@@ -195,14 +227,6 @@ class Structure(unittest.TestCase):
         listing = processing.run("kelvor:structure", {"INPUT": table})["LISTING"]
         self.assertIn("    1  ÄL", listing)
 
-    def test_a_table_the_program_cannot_read_gives_its_status_and_its_words(self):
-        table = os.path.join(self.folder, "EMPTY.DBF")
-        open(table, "wb").close()
-        listing, status = program_listing(table)
-        self.assertEqual(status, 1)
-        self.assertEqual(processing.run("kelvor:structure", {"INPUT": table}),
-                         {"LISTING": listing, "STATUS": 1, "NOTES": ""})
-
     def test_each_case_gives_exactly_its_notes(self):
         with open(NOTES, encoding="utf-8") as cases:
             cases = json.load(cases)["cases"]
@@ -211,7 +235,12 @@ class Structure(unittest.TestCase):
                 folder = os.path.join(self.folder, str(number))
                 os.mkdir(folder)
                 table = write_case(case, folder)
-                result = processing.run("kelvor:structure", {"INPUT": table})
+                try:
+                    result = processing.run("kelvor:structure", {"INPUT": table})
+                except QgsProcessingException:
+                    # A file the program cannot list fails, and has no notes.
+                    self.assertEqual(case["notes"], [])
+                    continue
                 self.assertEqual(result["NOTES"], "".join(f"{name}: {words}\n" for name, words in case["notes"]))
 
     def test_gives_the_listing_and_its_notes_as_a_page(self):
@@ -230,45 +259,192 @@ class Structure(unittest.TestCase):
     def test_reports_what_the_program_writes_on_its_error_stream(self):
         table = os.path.join(self.folder, "PEOPLE.DBF")
         shutil.copy(SAMPLE, table)
-        # A kelvor that lists, then says something on standard error, as the
-        # program does when its output cannot be written.
-        stand_in = os.path.join(self.folder, "bin", "kelvor")
-        os.mkdir(os.path.dirname(stand_in))
-        with open(stand_in, "w", encoding="ascii") as script:
-            script.write('#!/bin/sh\necho "Structure for database : $1"\necho "Kelvor v3.03 QVL Write Error!" >&2\nexit 1\n')
-        os.chmod(stand_in, 0o755)
-        os.environ["PATH"] = os.path.dirname(stand_in)
 
         class Recorder(QgsProcessingFeedback):
             def __init__(self):
                 super().__init__()
                 self.errors = []
+                self.warnings = []
 
             def reportError(self, error, fatalError=False):  # noqa: N802 (QGIS's name)
                 self.errors.append(error)
 
+            def pushWarning(self, warning):  # noqa: N802 (QGIS's name)
+                self.warnings.append(warning)
+
+        # A kelvor that lists, then says something on standard error and ends
+        # with STATUS: with 1, as the program does when its output cannot be
+        # written, the algorithm fails with both; with 255 it succeeds, and
+        # warns.
+        for status in (1, 255):
+            with self.subTest(status=status):
+                os.environ["PATH"] = write_stand_in(
+                    os.path.join(self.folder, str(status)),
+                    f'echo "Structure for database : $1"\necho "Kelvor v3.03 QVL Write Error!" >&2\nexit {status}\n',
+                )
+                feedback = Recorder()
+                if status == 1:
+                    with self.assertRaises(QgsProcessingException) as raised:
+                        processing.run("kelvor:structure", {"INPUT": table}, feedback=feedback)
+                    self.assertEqual(str(raised.exception),
+                                     f"Structure for database : {table}\nKelvor v3.03 QVL Write Error!")
+                    continue
+                result = processing.run("kelvor:structure", {"INPUT": table}, feedback=feedback)
+                self.assertEqual(result["STATUS"], 255)
+                self.assertEqual(feedback.errors, ["Kelvor v3.03 QVL Write Error!\n"])
+                self.assertEqual(feedback.warnings,
+                                 [f"{table} was listed, but the program could not close it (status 255)"])
+
+    def test_shows_the_listing_in_the_log_with_its_columns(self):
+        table = os.path.join(self.folder, "PEOPLE.DBF")
+        shutil.copy(SAMPLE, table)
+
+        class Recorder(QgsProcessingFeedback):
+            def __init__(self):
+                super().__init__()
+                self.console = []
+
+            def pushConsoleInfo(self, info):  # noqa: N802 (QGIS's name)
+                self.console.append(info)
+
         feedback = Recorder()
         result = processing.run("kelvor:structure", {"INPUT": table}, feedback=feedback)
-        self.assertEqual(result["STATUS"], 1)
-        self.assertEqual(feedback.errors, ["Kelvor v3.03 QVL Write Error!\n"])
+        self.assertEqual(feedback.console, [result["LISTING"].replace(" ", "\u00a0")])
+        self.assertIn("\u00a0\u00a0\u00a0\u00a01\u00a0\u00a0NAME", feedback.console[0])
 
     def test_runs_the_program_without_a_console_window_on_windows(self):
         table = os.path.join(self.folder, "PEOPLE.DBF")
         shutil.copy(SAMPLE, table)
-        real_run = subprocess.run
+        real_popen = subprocess.Popen
         given = []
 
-        def run(command, **options):
+        def popen(command, **options):
             given.append(options.pop("creationflags", None))
-            return real_run(command, **options)
+            return real_popen(command, **options)
 
         no_window = 0x08000000
         with mock.patch.object(structure.os, "name", "nt"), \
                 mock.patch.object(structure.subprocess, "CREATE_NO_WINDOW", no_window, create=True), \
-                mock.patch.object(structure.subprocess, "run", run):
+                mock.patch.object(structure.subprocess, "Popen", popen):
             result = processing.run("kelvor:structure", {"INPUT": table})
         self.assertEqual(result["STATUS"], 0)
         self.assertEqual(given, [no_window])
+
+    def test_runs_only_kelvor_exe_on_windows(self):
+        # Where npm's kelvor.cmd is the only kelvor on PATH, Windows would run
+        # it through cmd.exe: the plugin looks for kelvor.exe alone.
+        table = os.path.join(self.folder, "PEOPLE.DBF")
+        shutil.copy(SAMPLE, table)
+        folder = os.path.join(self.folder, "npm")
+        os.mkdir(folder)
+        for name in ("kelvor.cmd", "kelvor"):
+            with open(os.path.join(folder, name), "w", encoding="ascii") as script:
+                script.write("#!/bin/sh\nexit 0\n")
+            os.chmod(os.path.join(folder, name), 0o755)
+        os.environ["PATH"] = folder
+        with mock.patch.object(structure, "PROGRAM", "kelvor.exe"):
+            with self.assertRaises(QgsProcessingException) as raised:
+                processing.run("kelvor:structure", {"INPUT": table})
+        self.assertIn("no program named kelvor.exe is on the PATH", str(raised.exception))
+        with mock.patch.object(structure.os, "name", "nt"):
+            self.assertEqual(importlib.reload(structure).PROGRAM, "kelvor.exe")
+        self.assertEqual(importlib.reload(structure).PROGRAM, "kelvor")
+
+    def test_says_in_one_sentence_that_a_layer_in_an_archive_is_no_file(self):
+        layer = mock.Mock()
+        layer.providerType.return_value = "ogr"
+        layer.source.return_value = "/vsizip//data/roads.zip/roads.shp"
+        algorithm = structure.StructureAlgorithm()
+        with mock.patch.object(algorithm, "parameterAsVectorLayer", return_value=layer):
+            with self.assertRaises(QgsProcessingException) as raised:
+                algorithm.table({"INPUT": "roads"}, None)
+        self.assertEqual(str(raised.exception),
+                         "/vsizip//data/roads.zip/roads.shp is not a file on disk (a layer in an archive or from a server): "
+                         "Kelvor lists a table file, so unpack or save the layer first")
+
+    def test_each_host_case_that_applies(self):
+        with open(HOSTS, encoding="utf-8") as cases:
+            hosts = json.load(cases)
+        for number, case in enumerate(each for each in hosts["cases"] if "qgis" in each["hosts"]):
+            with self.subTest(case=case["name"]):
+                os.environ["PATH"] = KELVOR_FOLDER + os.pathsep + self.path
+                folder = os.path.join(self.folder, str(number))
+                table = make_host_files(case, folder)
+                feedback = QgsProcessingFeedback()
+                started = os.path.join(folder, "started")
+                if case.get("program") == "none":
+                    os.environ["PATH"] = folder
+                elif case.get("stop") == "before":
+                    feedback.cancel()
+                elif case.get("stop") == "during":
+                    # A program that writes a line and runs until it is ended.
+                    os.environ["PATH"] = write_stand_in(folder, f'echo $$ >"{started}"\necho line\nwhile :; do sleep 1; done\n')
+                    threading.Timer(0.5, feedback.cancel).start()
+                begun = time.monotonic()
+                if case["outcome"] in ("failure", "stopped"):
+                    started_programs = []
+                    real_popen = subprocess.Popen
+
+                    def popen(command, **options):
+                        started_programs.append(command)
+                        return real_popen(command, **options)
+
+                    with self.assertRaises(QgsProcessingException) as raised, \
+                            mock.patch.object(structure.subprocess, "Popen", popen):
+                        processing.run("kelvor:structure", {"INPUT": table}, feedback=feedback)
+                    words = case.get("words", structure.STOPPED)
+                    self.assertIn(words, str(raised.exception))
+                    if case.get("stop") == "before":
+                        self.assertEqual(started_programs, [], "a program was started")
+                    if case.get("stop") == "during":
+                        # Ended within moments of the cancel, and gone.
+                        self.assertLess(time.monotonic() - begun, 2.5)
+                        with open(started, encoding="ascii") as pid:
+                            pid = int(pid.read())
+                        with self.assertRaises(ProcessLookupError):
+                            os.kill(pid, 0)
+                    continue
+                result = processing.run("kelvor:structure", {"INPUT": table}, feedback=feedback)
+                if case["outcome"] == "listed":
+                    # The sample's listing, its path as given, in its own letters.
+                    with open(GOLDEN, encoding="cp437") as golden:
+                        expected = golden.read().replace("database : PEOPLE.DBF", f"database : {table}")
+                    self.assertEqual((result["LISTING"], result["STATUS"]), (expected, 0))
+                else:
+                    listing, _ = program_listing(table)
+                    cut = "\n" + hosts["cut"] + "\n"
+                    held = result["LISTING"][: -len(cut)]
+                    self.assertTrue(result["LISTING"].endswith(cut))
+                    self.assertTrue(listing.startswith(held), "the held lines are not the program's first")
+                    self.assertLessEqual(len(held.encode("cp437", errors="replace")), 16 * 1024 * 1024)
+                    self.assertGreater(len(held), 16 * 1024 * 1024 - 100)
+                    self.assertTrue(held.endswith("\n"))
+                    self.assertIsNone(result["STATUS"])
+
+    def test_qgis_process_fails_a_table_not_listed_and_says_once_that_there_is_no_program(self):
+        # Debian's qgis_process wrapper passes an option that its settings
+        # do not know; qgis_process.bin is the program itself.
+        runner = shutil.which("qgis_process.bin") or shutil.which("qgis_process")
+        empty = os.path.join(self.folder, "EMPTY.DBF")
+        open(empty, "wb").close()
+        table = os.path.join(self.folder, "PEOPLE.DBF")
+        shutil.copy(SAMPLE, table)
+        environment = dict(os.environ, QGIS_PLUGINPATH=PLUGINS)
+        # Enabled once in this HOME; enabling it again is refused, which is no matter.
+        subprocess.run([runner, "plugins", "enable", "kelvor"], env=environment, capture_output=True, check=False)
+        for path, folder, status, words in [
+            (table, KELVOR_FOLDER, 0, "    1  NAME        Character     20"),
+            (empty, KELVOR_FOLDER, 1, "Kelvor v3.03 QVL Read Error!"),
+            (table, self.folder, 1, "Kelvor is not installed: no program named kelvor is on the PATH"),
+        ]:
+            with self.subTest(path=path, folder=folder):
+                environment["PATH"] = folder + os.pathsep + "/usr/bin:/bin"
+                run = subprocess.run([runner, "run", "kelvor:structure", "--", f"INPUT={path}"], env=environment,
+                                     capture_output=True, text=True, check=False)
+                self.assertEqual(run.returncode, status, run.stderr)
+                self.assertIn(words, run.stdout + run.stderr)
+                if status == 1 and folder == self.folder:
+                    self.assertEqual((run.stdout + run.stderr).count(words), 1, run.stderr)
 
     def test_says_in_words_where_there_is_no_program(self):
         table = os.path.join(self.folder, "PEOPLE.DBF")

@@ -21,7 +21,7 @@ execute_process(COMMAND /usr/bin/python3 -c "import qgis.core"
 if(kelvor_qgis_python EQUAL 0 AND EXISTS /usr/share/qgis/python/plugins/processing)
     add_test(NAME qgis.StructureListsTablesHeadless
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/qgis/run_plugin_test ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/qgis)
-    set_tests_properties(qgis.StructureListsTablesHeadless PROPERTIES LABELS qgis)
+    set_tests_properties(qgis.StructureListsTablesHeadless PROPERTIES LABELS qgis TIMEOUT 300)
 else()
     kelvor_skipped_test(qgis.SKIPPED_needs_qgis_python3-qgis
         "needs Debian's qgis and python3-qgis (for /usr/bin/python3): the QGIS plugin is not tried")
