@@ -8,11 +8,14 @@ import { tableNotes } from './notes.js';
 import { runFile, workerRuns } from './runs.js';
 
 const meanings = { 0: 'listed', 1: 'not listed: the message says why', 255: 'listed, but the file could not be closed' };
+// Said after a listing that the worker cut, as every host says it.
+const cutWords = 'The listing is cut here: the program wrote more than the 16 MiB that is held of it, and was stopped.';
 // How many tables are read and sent before the one shown has ended.
 const runsAhead = 16;
 
 const element = (id) => document.getElementById(id);
 const picker = element('table');
+const folderPicker = element('folder');
 const dropZone = element('drop');
 const results = element('results');
 const status = element('status');
@@ -25,7 +28,7 @@ const progressText = element('progress-text');
 const base64 = (id) => Uint8Array.from(atob(element(id).textContent.trim()), (c) => c.charCodeAt(0));
 
 // The page's worker, from its script element as it is when one starts.
-const ask = workerRuns(() => {
+const { ask, stop: stopWorker } = workerRuns(() => {
     const source = URL.createObjectURL(new Blob([element('kelvor-worker').textContent], { type: 'text/javascript' }));
     const worker = new Worker(source);
     URL.revokeObjectURL(source);
@@ -40,9 +43,10 @@ function besideTexts(beside) {
         ? { name, text: await (file ?? await fileOf(entry)).slice(0, 256).text() } : { name })));
 }
 
-// One run of the program on `table`, with the notes on the bytes it read.
-async function runTable({ path, file, beside = [] }) {
-    const answer = await runFile(ask, ++lastId, path, file);
+// One run of the program on `table` in `batch`, with the notes on the bytes
+// it read.
+async function runTable({ path, file, beside = [] }, batch) {
+    const answer = await runFile(ask, ++lastId, path, file, () => batch.stopped);
     const notes = answer.result
         ? tableNotes({ bytes: answer.bytes, size: answer.size, name: file.name, beside: await besideTexts(beside) }) : [];
     return { ...answer, notes };
@@ -76,12 +80,17 @@ function show(path, answer) {
     const section = add(results, 'section', '');
     const heading = add(section, 'h2', path);
     const { result, error } = answer;
-    add(heading, 'span', result ? ` — status ${result.status}: ${meanings[result.status] ?? 'not a status of Kelvor'}` : ' — not run', 'badge');
+    const badge = result?.cut ? ' — cut: more listing than the page holds'
+        : result ? ` — status ${result.status}: ${meanings[result.status] ?? 'not a status of Kelvor'}` : ' — not run';
+    add(heading, 'span', badge, 'badge');
     if (error) {
         add(section, 'p', `${path} could not be listed: ${error}.`, 'error').setAttribute('role', 'alert');
         return;
     }
     add(section, 'pre', shown(result.output, path), 'listing');
+    if (result.cut) {
+        add(section, 'p', cutWords, 'error');
+    }
     if (result.errors.length > 0) {
         add(section, 'pre', shown(result.errors, path), 'errors');
     }
@@ -95,52 +104,83 @@ function show(path, answer) {
     }
 }
 
-function describe(counts, total, ended) {
-    const parts = [[counts[0], 'listed'], [counts[1], 'not listed'], [counts[255], 'listed but not closed'], [counts.error, 'not run']]
+// What a batch came to: how many tables were listed, not listed, and so on,
+// and where it was stopped, how far it got.
+function describe(counts, total, ended, stopped) {
+    const parts = [[counts[0], 'listed'], [counts[1], 'not listed'], [counts[255], 'listed but not closed'],
+        [counts.cut, 'cut'], [counts.error, 'not run']]
         .filter(([count]) => count > 0).map(([count, what]) => `${count} ${what}`);
     const tables = `${total} table${total === 1 ? '' : 's'}`;
-    return `${ended < total ? `${ended} of ${tables}` : tables}: ${parts.join(', ')}`;
+    const done = parts.length > 0 ? `: ${parts.join(', ')}` : '';
+    if (stopped) {
+        return `Stopped after ${ended} of ${tables}${done}.`;
+    }
+    return `${ended < total ? `${ended} of ${tables}` : tables}${done}`;
 }
 
-// The run of a pick or a drop; a new one ends the one before.
+// The batch of a pick or a drop; a new one ends the one before, and so does
+// Stop: the worker is ended with the runs it holds, and the next batch has a
+// new one.
 let current = null;
 let runs = 0;
 
-async function listTables(tables) {
+function stopBatch() {
     if (current) {
         current.stopped = true;
+        stopWorker();
     }
-    const batch = { stopped: false };
+}
+
+// A new batch: the one before ended, the results cleared, `words` in the
+// line above them, and Stop offered.
+function beginBatch(words) {
+    stopBatch();
+    const batch = { stopped: false, ended: false };
     current = batch;
     results.replaceChildren();
     replaceLink(download, null);
     replaceLink(downloadAll, null);
-    summary.textContent = '';
+    summary.textContent = words;
+    progress.hidden = false;
+    progressBar.removeAttribute('value');
+    progressText.textContent = '';
+    return batch;
+}
+
+function endBatch(batch, words) {
+    if (current === batch) {
+        current = null;
+        progress.hidden = true;
+        if (words !== undefined) {
+            summary.textContent = words;
+        }
+    }
+}
+
+async function listTables(tables, batch = beginBatch('')) {
     const outputs = [];
-    const counts = { 0: 0, 1: 0, 255: 0, error: 0 };
-    progress.hidden = tables.length < 2;
+    const files = [];
+    const counts = { 0: 0, 1: 0, 255: 0, cut: 0, error: 0 };
     progressBar.max = tables.length;
     // The next tables are read and sent while one is shown: reads cost the
     // most, and the worker takes its runs in turn.
-    const started = tables.slice(0, runsAhead).map(runTable);
+    const started = tables.slice(0, runsAhead).map((table) => runTable(table, batch));
     let ended = 0;
     let lastAnswer = null;
-    for (const [index, { path }] of tables.entries()) {
-        if (batch.stopped) {
-            break;
-        }
+    for (const [index, { path, file }] of tables.entries()) {
         progressBar.value = ended;
         progressText.textContent = `${ended} of ${tables.length}`;
         const answer = await started[index];
-        if (current !== batch) {
-            return;
+        if (current !== batch || answer.stopped) {
+            break;
         }
         if (index + runsAhead < tables.length) {
-            started.push(runTable(tables[index + runsAhead]));
+            started.push(runTable(tables[index + runsAhead], batch));
         }
         show(path, answer);
         outputs.push(answer.result?.output ?? new Uint8Array(0));
-        const key = answer.result ? answer.result.status : 'error';
+        files.push(file);
+        const key = answer.result ? (answer.result.cut ? 'cut' : answer.result.status) : 'error';
         counts[key] = (counts[key] ?? 0) + 1;
         ++ended;
         // The links, once the last has come (a link made for each table
@@ -148,16 +188,21 @@ async function listTables(tables) {
         if (ended === tables.length) {
             offerLinks(path, answer, outputs);
         }
-        summary.textContent = describe(counts, tables.length, ended);
-        status.textContent = answer.result ? String(answer.result.status) : 'error';
+        summary.textContent = describe(counts, tables.length, ended, false);
+        status.textContent = answer.result ? String(answer.result.cut ? 'cut' : answer.result.status) : 'error';
         status.dataset.run = String(++runs);
         lastAnswer = { path, answer };
     }
-    if (ended < tables.length && ended > 0) {
-        offerLinks(lastAnswer.path, lastAnswer.answer, outputs);
+    if (batch.stopped && current === batch) {
+        // What was shown stays offered, and the input names it.
+        if (ended > 0) {
+            offerLinks(lastAnswer.path, lastAnswer.answer, outputs);
+        }
+        pickerHolds(files);
+        endBatch(batch, describe(counts, tables.length, ended, true));
+        return;
     }
-    progress.hidden = true;
-    current = null;
+    endBatch(batch);
 }
 
 // a#download: the last table's listing, where it was run; a#download-all:
@@ -277,12 +322,46 @@ document.addEventListener('dragleave', (event) => {
 document.addEventListener('drop', async (event) => {
     event.preventDefault();
     dropZone.classList.remove('over');
-    const tables = await droppedTables(event.dataTransfer);
+    // The batch begins before the folders are walked, which may take long;
+    // a pick or a drop that comes meanwhile is the one shown.
+    const batch = beginBatch('Reading what was dropped…');
+    let tables;
+    try {
+        tables = await droppedTables(event.dataTransfer);
+    } catch (error) {
+        endBatch(batch, `The drop could not be read (${error?.name ?? 'no reason given'}): a folder may have changed or gone since it was dropped.`);
+        return;
+    }
+    if (current !== batch) {
+        return;
+    }
     if (tables.length === 0) {
-        summary.textContent = 'The drop held no table: a folder is searched for files whose names end in .dbf.';
+        endBatch(batch, 'The drop held no table: a folder is searched for files whose names end in .dbf.');
         return;
     }
     pickerHolds(tables.map(({ file }) => file));
+    listTables(tables, batch);
+});
+
+// A folder picked: its tables, as a dropped folder's, each by its path
+// within it.
+folderPicker.addEventListener('change', () => {
+    const files = [...folderPicker.files];
+    const within = (file) => file.webkitRelativePath.split('/').slice(1).join('/');
+    const byFolder = new Map();
+    for (const file of files) {
+        const folder = within(file).split('/').slice(0, -1).join('/');
+        byFolder.has(folder) ? byFolder.get(folder).push(file) : byFolder.set(folder, [file]);
+    }
+    const tables = [...byFolder.values()].flatMap((here) => tablesAmong(here.map((file) => ({ name: file.name, file })),
+        ({ name }) => /\.dbf$/i.test(name), ({ file }) => within(file)))
+        .sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
+    folderPicker.value = '';
+    if (tables.length === 0) {
+        beginBatch('');
+        endBatch(current, 'The folder held no table: it is searched for files whose names end in .dbf.');
+        return;
+    }
     listTables(tables);
 });
 
@@ -304,8 +383,4 @@ element('sample').addEventListener('click', () => {
     pickerHolds([file]);
     listFiles([file]);
 });
-element('stop').addEventListener('click', () => {
-    if (current) {
-        current.stopped = true;
-    }
-});
+element('stop').addEventListener('click', stopBatch);

@@ -11,8 +11,11 @@ export const isProgramMessage = (message) => 'module' in message;
 // { path, size, bytes }: the file's size and its first bytes.
 export const runMessage = (id, args, tables) => ({ id, args, tables });
 
-// The answers: { output, errors, status }; the bytes of `path` up to `end`
-// that the run needs; a sentence of why the run could not be made.
+// The answers: { output, errors, status, cut }, where `cut` says that the
+// program wrote more than the worker holds (its status is then null); the
+// bytes of `path` up to `end` that the run needs; a sentence of why the run
+// could not be made. The page answers a run that it stopped itself.
 export const resultAnswer = (id, result) => ({ id, result });
 export const needAnswer = (id, path, end) => ({ id, need: { path, end } });
 export const errorAnswer = (id, error) => ({ id, error });
+export const stoppedAnswer = (id) => ({ id, stopped: true });

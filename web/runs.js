@@ -1,18 +1,29 @@
 // The runs of the program in the page's worker: a table read as a stream,
 // its first bytes sent, and as far again as the run asks; the worker made at
 // the first run and again should it die, each run waiting for its own id.
-import { errorAnswer, programMessage, runMessage } from './protocol.js';
+import { errorAnswer, programMessage, runMessage, stoppedAnswer } from './protocol.js';
 
 // What the page reads of a table at first, and the most it holds at once.
 export const firstRead = 16 * 1024;
 export const mostRead = 64 * 1024 * 1024;
 
-// Asks the worker that `startWorker()` makes, given the program `program()`:
-// `ask(message)` yields the answer to that run. A worker that dies answers
-// each waiting run with an error, and the next run starts a new one.
+// The runs in the worker that `startWorker()` makes, given the program
+// `program()`: `ask(message)` yields the answer to that run; `stop()` ends
+// the worker and with it every run it holds, each answered as stopped, so
+// that stopping ends the program's work and not only its showing. A worker
+// that dies answers each waiting run with an error. The next run starts a
+// new worker.
 export function workerRuns(startWorker, program) {
     const waiting = new Map();
     let worker = null;
+    const end = (answerOf) => {
+        for (const [id, answer] of waiting) {
+            answer(answerOf(id));
+        }
+        waiting.clear();
+        worker.terminate();
+        worker = null;
+    };
     const start = () => {
         worker = startWorker();
         worker.postMessage(programMessage(program()));
@@ -22,15 +33,10 @@ export function workerRuns(startWorker, program) {
         };
         worker.onerror = (event) => {
             event.preventDefault();
-            for (const [id, answer] of waiting) {
-                answer(errorAnswer(id, `the page's worker stopped (${event.message || 'no reason given'})`));
-            }
-            waiting.clear();
-            worker.terminate();
-            worker = null;
+            end((id) => errorAnswer(id, `the page's worker stopped (${event.message || 'no reason given'})`));
         };
     };
-    return (message) => {
+    const ask = (message) => {
         if (worker === null) {
             start();
         }
@@ -39,6 +45,12 @@ export function workerRuns(startWorker, program) {
             worker.postMessage(message);
         });
     };
+    const stop = () => {
+        if (worker !== null) {
+            end(stoppedAnswer);
+        }
+    };
+    return { ask, stop };
 }
 
 // The first bytes of `file`, at least `firstRead` of them where it has as
@@ -68,12 +80,15 @@ export async function readStart(file) {
 
 // One run of the program, through `ask`, on `file` at `path`: its first
 // bytes, then as far as the run asks, at least twice as far each time.
-// Yields the answer, { result } or { error }, with the bytes read and the
-// file's size.
-export async function runFile(ask, id, path, file) {
+// Yields the answer, { result }, { error } or { stopped }, with the bytes
+// read and the file's size; where `isStopped()` comes true it asks no more.
+export async function runFile(ask, id, path, file, isStopped = () => false) {
     try {
         let { bytes, size } = await readStart(file);
         for (;;) {
+            if (isStopped()) {
+                return stoppedAnswer(id);
+            }
             const answer = await ask(runMessage(id, ['kelvor', path], [{ path, size, bytes }]));
             if (!answer.need) {
                 return { ...answer, bytes, size };

@@ -24,6 +24,13 @@ export class NeedBytes {
     }
 }
 
+// The program wrote more than the worker holds of its output: the run ends
+// there.
+class OutputCut {}
+// The most of the program's output held, on each stream: a file that is no
+// table may make a listing of millions of lines.
+export const mostHeld = 16 * 1024 * 1024;
+
 class ProcessExit {
     constructor(status) {
         this.status = status;
@@ -60,6 +67,7 @@ export function wasiHost(args, tables) {
         }
     }
     const output = { 1: [], 2: [] };
+    const held = { 1: 0, 2: 0 };
     const open = new Map([[rootDescriptor, { folder: '' }]]);
     let memory = null;
 
@@ -199,7 +207,12 @@ export function wasiHost(args, tables) {
             }
             let written = 0;
             for (const [buffer, length] of vectors(iovs, count)) {
-                output[descriptor].push(bytes(buffer, length).slice());
+                const room = mostHeld - held[descriptor];
+                output[descriptor].push(bytes(buffer, Math.min(length, room)).slice());
+                held[descriptor] += Math.min(length, room);
+                if (length > room) {
+                    throw new OutputCut();
+                }
                 written += length;
             }
             view().setUint32(pointer, written, true);
@@ -227,8 +240,10 @@ export function wasiHost(args, tables) {
 }
 
 // Runs the WASI program `module` on `args` (the program's name first) over
-// `tables`, each { path, size, bytes }: yields { output, errors, status }, or
-// throws NeedBytes.
+// `tables`, each { path, size, bytes }: yields { output, errors, status,
+// cut }, or throws NeedBytes. Where the program writes more than `mostHeld`,
+// its run ends, its output is what it wrote to the end of the last whole line
+// held, its status null and `cut` true.
 export function runProgram(module, args, tables) {
     const host = wasiHost(args, tables);
     const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: host.imports });
@@ -237,12 +252,16 @@ export function runProgram(module, args, tables) {
     try {
         instance.exports._start();
     } catch (thrown) {
+        if (thrown instanceof OutputCut) {
+            const output = host.written(1);
+            return { output: output.slice(0, output.lastIndexOf(0x0a) + 1), errors: host.written(2), status: null, cut: true };
+        }
         if (!(thrown instanceof ProcessExit)) {
             throw thrown;
         }
         status = thrown.status;
     }
-    return { output: host.written(1), errors: host.written(2), status };
+    return { output: host.written(1), errors: host.written(2), status, cut: false };
 }
 
 // The answers to the page's messages, each given to `post`: the program's

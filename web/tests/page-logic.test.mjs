@@ -122,16 +122,31 @@ for (const where of placeNames) {
             await tab.close();
         });
 
-        test('a long run shows its progress and stops at Stop, its listings so far offered', { timeout: 60000 }, async () => {
+        test('a long run shows its progress and stops at Stop, its worker ended at once, its listings so far offered',
+            { timeout: 60000 }, async () => {
             const tab = await context.engine.open(url(where));
+            // When the page ends a worker, after the click on Stop.
+            await tab.run(() => {
+                const { terminate } = Worker.prototype;
+                window.ended = [];
+                Worker.prototype.terminate = function () {
+                    window.ended.push(performance.now());
+                    return terminate.call(this);
+                };
+            });
             await tab.setFiles('input#table', many);
             // Stopped once the first has come, the progress shown.
             assert.equal(await waitFor(tab, () => Number(document.getElementById('status').dataset.run) >= 1 &&
-                (document.getElementById('stop').click(), !document.getElementById('progress').hidden ? 'shown' : 'hidden')), 'shown');
+                ((window.clicked = performance.now()), document.getElementById('stop').click(),
+                !document.getElementById('progress').hidden ? 'shown' : 'hidden')), 'shown');
             await waitFor(tab, () => document.getElementById('progress').hidden);
+            const ended = await tab.run(() => window.ended.map((time) => time - window.clicked));
+            assert.equal(ended.length, 1, 'the worker was not ended');
+            assert.ok(ended[0] < 100, `the worker was ended ${ended[0]} ms after the click`);
             const shown = await results(tab);
             assert.ok(shown.run < many.length, `all ${many.length} ran`);
-            assert.equal(shown.summary, `${shown.run} of ${many.length} tables: ${shown.run} listed`);
+            assert.equal(shown.summary, `Stopped after ${shown.run} of ${many.length} tables: ${shown.run} listed.`);
+            assert.equal(shown.picked.length, shown.run);
             assert.equal(shown.tables.length, shown.run);
             assert.deepEqual(shown.downloadAll, many.slice(0, shown.run).flatMap(listing));
             assert.deepEqual(shown.download, listing(many[shown.run - 1]));
@@ -234,6 +249,85 @@ for (const where of placeNames) {
             });
             await waitFor(tab, () => document.getElementById('summary').textContent ===
                 'The drop held no table: a folder is searched for files whose names end in .dbf.');
+            // A folder whose walk fails says so, where the last results were.
+            await tab.setFiles('input#table', [second]);
+            await ran(tab, 4);
+            await tab.run(() => {
+                const failing = {
+                    isDirectory: true, name: 'gone', fullPath: '/gone',
+                    createReader: () => ({ readEntries: (resolve, reject) => reject(new DOMException('gone', 'NotFoundError')) }),
+                };
+                const event = new Event('drop', { bubbles: true, cancelable: true });
+                Object.defineProperty(event, 'dataTransfer', {
+                    value: { items: [{ kind: 'file', webkitGetAsEntry: () => failing, getAsFile: () => null }], files: [] },
+                });
+                document.getElementById('drop').dispatchEvent(event);
+            });
+            await waitFor(tab, () => document.getElementById('summary').textContent === 'The drop could not be read '
+                + '(NotFoundError): a folder may have changed or gone since it was dropped.');
+            assert.equal((await results(tab)).tables.length, 0);
+            // A folder slow to walk, and a pick while it is walked: the pick
+            // is what is shown, then and after the walk.
+            await tab.run((bytes) => {
+                const slow = {
+                    isDirectory: true, name: 'slow', fullPath: '/slow',
+                    createReader: () => {
+                        let given = false;
+                        return { readEntries: (resolve) => setTimeout(() => resolve(given ? [] : ((given = true), [{
+                            isDirectory: false, name: 'SLOW.DBF', fullPath: '/slow/SLOW.DBF',
+                            file: (resolve2) => resolve2(new File([new Uint8Array(bytes)], 'SLOW.DBF')) }])), 1000) };
+                    },
+                };
+                const event = new Event('drop', { bubbles: true, cancelable: true });
+                Object.defineProperty(event, 'dataTransfer', {
+                    value: { items: [{ kind: 'file', webkitGetAsEntry: () => slow, getAsFile: () => null }], files: [] },
+                });
+                document.getElementById('drop').dispatchEvent(event);
+                window.walking = document.getElementById('summary').textContent;
+            }, [...readFileSync(second)]);
+            assert.equal(await tab.run(() => window.walking), 'Reading what was dropped…');
+            await tab.setFiles('input#table', [first]);
+            await ran(tab, 5);
+            await new Promise((resolve) => setTimeout(resolve, 2500));
+            const after = await results(tab);
+            assert.deepEqual([after.run, after.summary, after.tables.map(({ heading }) => heading.split(' — ')[0]), after.picked],
+                [5, '1 table: 1 listed', ['FIRST.DBF'], ['FIRST.DBF']]);
+            // The same folder picked with the folder picker, as the browser
+            // gives it: each file with its path below the picked folder's
+            // parent.
+            await tab.run((files) => {
+                const picker = document.getElementById('folder');
+                const given = Object.entries(files).map(([path, bytes]) => {
+                    const file = new File([new Uint8Array(bytes)], path.split('/').pop());
+                    Object.defineProperty(file, 'webkitRelativePath', { value: path });
+                    return file;
+                });
+                Object.defineProperty(picker, 'files', { value: given, configurable: true });
+                picker.dispatchEvent(new Event('change'));
+            }, Object.fromEntries(Object.entries(tables).map(([path, file]) => [path, [...readFileSync(file)]])));
+            await ran(tab, 8);
+            const picked = await results(tab);
+            assert.deepEqual(picked.tables.map(({ heading }) => heading.split(' — ')[0]), order);
+            assert.deepEqual(picked.downloadAll, order.flatMap((path) => nativeIn(join(scratch, 'shapes'), path).output));
+            await tab.close();
+        });
+
+        test('a single large table shows its progress and stops at Stop', { timeout: 60000 }, async () => {
+            const big = join(scratch, 'BIG.DBF');
+            writeFileSync(big, Buffer.alloc(40 * 1024 * 1024));
+            const tab = await context.engine.open(url(where));
+            await tab.setFiles('input#table', [big]);
+            assert.equal(await tab.run(() => {
+                const shown = !document.getElementById('progress').hidden;
+                document.getElementById('stop').click();
+                return shown;
+            }), true);
+            await waitFor(tab, () => document.getElementById('summary').textContent === 'Stopped after 0 of 1 table.');
+            assert.equal((await results(tab)).tables.length, 0);
+            // The next pick lists, in a new worker.
+            await tab.setFiles('input#table', [first]);
+            await ran(tab, 1);
+            assert.equal((await results(tab)).summary, '1 table: 1 listed');
             await tab.close();
         });
 
@@ -372,7 +466,7 @@ for (const where of placeNames) {
                     given = bytes.subarray(0, Math.max(reply.need.end, 2 * given.length));
                 }
             }, { program: [...readFileSync(process.env.KELVOR_CONTRACT_WASM)], table: [...readFileSync(sample)] });
-            assert.deepEqual(answer, { output: 'contract\n', errors: '', status: 0, runs: 3 });
+            assert.deepEqual(answer, { output: 'contract\n', errors: '', status: 0, cut: false, runs: 3 });
             await tab.close();
         });
     });

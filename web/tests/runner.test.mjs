@@ -2,9 +2,10 @@
 // node's win32 paths, here on any system), and the program's start under it.
 //   KELVOR_WASM=build/wasi/kelvor.wasm node --test web/tests/runner.test.mjs
 import assert from 'node:assert/strict';
-import { closeSync, copyFileSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { closeSync, copyFileSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, relative } from 'node:path';
+import { dirname, join, relative, resolve } from 'node:path';
 import { test } from 'node:test';
 import { WASI } from 'node:wasi';
 import { windowsHost, windowsImports } from '../node/windows.mjs';
@@ -112,3 +113,44 @@ test('a PWD that is not absolute changes no folder', async () => {
     }
 });
 
+
+// The cases that every host keeps (tests/hosts/cases.json) that apply to
+// the runner, each run as a user runs it, from the scratch folder.
+test('each host case that applies to the runner', async () => {
+    const hosts = JSON.parse(readFileSync(new URL('../../tests/hosts/cases.json', import.meta.url), 'utf8'));
+    const runner = resolve(process.env.KELVOR_WASM.replace(/\.wasm$/, '.mjs'));
+    const sample = readFileSync(new URL('../../examples/PEOPLE.DBF', import.meta.url));
+    const golden = readFileSync(new URL('../../tests/golden/PEOPLE.txt', import.meta.url), 'utf8');
+    for (const testCase of hosts.cases.filter(({ hosts: applies }) => applies.includes('npm'))) {
+        const folder = mkdtempSync(join(tmpdir(), 'kelvor-host-case-'));
+        try {
+            for (const [name, content] of Object.entries(testCase.files)) {
+                mkdirSync(dirname(join(folder, name)), { recursive: true });
+                if (content === 'sample') {
+                    writeFileSync(join(folder, name), sample);
+                } else if (typeof content === 'string') {
+                    writeFileSync(join(folder, name), content, 'latin1');
+                } else {
+                    symlinkSync(content.link, join(folder, name));
+                }
+            }
+            if (testCase.reader === 'closed') {
+                // The reader closes its end before the program writes.
+                const child = spawn(process.execPath, [runner, testCase.table], { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
+                child.stdout.destroy();
+                let errors = '';
+                child.stderr.on('data', (piece) => { errors += piece; });
+                const [status, signal] = await new Promise((resolve) => child.on('close', (...ended) => resolve(ended)));
+                assert.deepEqual({ status, signal, errors }, { status: null, signal: 'SIGPIPE', errors: '' }, testCase.name);
+                continue;
+            }
+            const run = spawnSync(process.execPath, [runner, testCase.table], { cwd: folder, encoding: 'utf8' });
+            const expected = testCase.outcome === 'listed'
+                ? { status: 0, stdout: golden.replace('database : PEOPLE.DBF', `database : ${testCase.table}`), stderr: '' }
+                : { status: 1, stdout: `${testCase.words}\n`, stderr: '' };
+            assert.deepEqual({ status: run.status, stdout: run.stdout, stderr: run.stderr }, expected, testCase.name);
+        } finally {
+            rmSync(folder, { recursive: true, force: true });
+        }
+    }
+});

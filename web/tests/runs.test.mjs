@@ -2,12 +2,16 @@
 // a run asks for up to the most the page holds, and the worker's life, with
 // stand-ins for the program and an in-process worker that answers as the
 // page's worker does.
-//   KELVOR_WASM=kelvor.wasm node --test tests/runs.test.mjs
+//   KELVOR_WASM=kelvor.wasm KELVOR_NATIVE=kelvor node --test tests/runs.test.mjs
 import assert from 'node:assert/strict';
 import { File } from 'node:buffer';
-import { readFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import { test } from 'node:test';
 
+import { shown } from '../decoding.js';
 import { needAnswer, resultAnswer } from '../protocol.js';
 import { firstRead, readStart, runFile, workerRuns } from '../runs.js';
 import { workerAnswers } from '../worker.js';
@@ -106,15 +110,20 @@ test('a file that cannot be read is an error in words', async () => {
 });
 
 // A worker in this process: the page's worker's answers, each message and
-// answer passed on at the next turn, as a worker's are. `dies` makes it fail
-// at its first run, as a worker that throws.
-function inProcessWorkers({ dies = () => false } = {}) {
+// answer passed on at the next turn, as a worker's are, or `delay` ms later;
+// a worker ended takes no more. `dies` makes it fail at its first run, as a
+// worker that throws.
+function inProcessWorkers({ dies = () => false, delay = null } = {}) {
     const started = [];
+    const later = (deliver) => (delay === null ? queueMicrotask(deliver) : setTimeout(deliver, delay));
     const start = () => {
         const worker = {
             terminated: false,
             postMessage(message) {
-                queueMicrotask(() => {
+                later(() => {
+                    if (worker.terminated) {
+                        return;
+                    }
                     if (!('module' in message) && dies(started.length)) {
                         worker.onerror({ message: 'Uncaught Error: broken', preventDefault() {} });
                         return;
@@ -135,9 +144,21 @@ function inProcessWorkers({ dies = () => false } = {}) {
 
 const text = (bytes) => Buffer.from(bytes).toString('latin1');
 
+// What the native program (KELVOR_NATIVE) writes for a table of `bytes`,
+// named BIG.DBF in its folder.
+function native(bytes) {
+    const folder = mkdtempSync(join(tmpdir(), 'kelvor-runs-'));
+    try {
+        writeFileSync(join(folder, 'BIG.DBF'), bytes);
+        return spawnSync(resolve(process.env.KELVOR_NATIVE), ['BIG.DBF'], { cwd: folder, maxBuffer: 1024 ** 3 }).stdout;
+    } finally {
+        rmSync(folder, { recursive: true, force: true });
+    }
+}
+
 test('runs through the worker list as the native program does, one worker for many runs', async () => {
     const workers = inProcessWorkers();
-    const ask = workerRuns(workers.start, () => program);
+    const { ask } = workerRuns(workers.start, () => program);
     const answers = await Promise.all([1, 2, 3].map((id) => runFile(ask, id, 'PEOPLE.DBF', new File([sample], 'PEOPLE.DBF'))));
     for (const answer of answers) {
         assert.deepEqual({ output: text(answer.result.output), errors: text(answer.result.errors), status: answer.result.status },
@@ -149,7 +170,7 @@ test('runs through the worker list as the native program does, one worker for ma
 
 test('a worker that dies fails the runs waiting on it in words, and the next run has a new worker', async () => {
     const workers = inProcessWorkers({ dies: (count) => count === 1 });
-    const ask = workerRuns(workers.start, () => program);
+    const { ask } = workerRuns(workers.start, () => program);
     const first = await runFile(ask, 1, 'PEOPLE.DBF', new File([sample], 'PEOPLE.DBF'));
     assert.equal(first.error, "the page's worker stopped (Uncaught Error: broken)");
     assert.ok(workers.started[0].terminated);
@@ -159,7 +180,54 @@ test('a worker that dies fails the runs waiting on it in words, and the next run
 });
 
 test('a program that does not compile fails each run in words', async () => {
-    const ask = workerRuns(inProcessWorkers().start, () => new Uint8Array([0, 0x61, 0x73, 0x6d, 9, 9, 9, 9]));
+    const { ask } = workerRuns(inProcessWorkers().start, () => new Uint8Array([0, 0x61, 0x73, 0x6d, 9, 9, 9, 9]));
     const answer = await runFile(ask, 1, 'PEOPLE.DBF', new File([sample], 'PEOPLE.DBF'));
     assert.match(answer.error, /^the program could not be started: /);
+});
+
+// The cases that every host keeps (tests/hosts/cases.json) that apply to the
+// page, each run as the page runs it, through the page's own worker's
+// answers in this process and shown as the page shows it.
+test('each host case that applies to the page', async () => {
+    const hosts = JSON.parse(readFileSync(new URL('../../tests/hosts/cases.json', import.meta.url), 'utf8'));
+    for (const testCase of hosts.cases.filter(({ hosts: applies }) => applies.includes('page'))) {
+        const [bytes] = Object.values(testCase.files).map((content) => (content === 'sample' ? sample
+            : typeof content === 'string' ? Buffer.from(content, 'latin1') : Buffer.alloc(content.zeros)));
+        const file = new File([bytes], testCase.table.split('/').pop());
+        // The worker takes a moment, as a real one does, so that a stop can
+        // come while it holds the run.
+        const workers = inProcessWorkers({ delay: 20 });
+        const { ask, stop } = workerRuns(workers.start, () => program);
+        let stopped = testCase.stop === 'before';
+        const running = runFile(ask, 1, testCase.table, file, () => stopped);
+        if (testCase.stop === 'during') {
+            // Once the run is with the worker.
+            while (workers.started.length === 0) {
+                await new Promise((resolve) => setImmediate(resolve));
+            }
+            stopped = true;
+            stop();
+        }
+        const answer = await running;
+        if (testCase.outcome === 'stopped') {
+            assert.equal(answer.stopped, true, testCase.name);
+            assert.equal(workers.started.length, testCase.stop === 'before' ? 0 : 1, testCase.name);
+            assert.ok(workers.started.every(({ terminated }) => terminated), `${testCase.name}: a worker runs on`);
+            continue;
+        }
+        const { output, status, cut } = answer.result;
+        if (testCase.outcome === 'listed') {
+            assert.equal(shown(output, testCase.table), text(golden).replace('database : PEOPLE.DBF', `database : ${testCase.table}`),
+                testCase.name);
+            assert.deepEqual([status, cut], [0, false], testCase.name);
+        } else if (testCase.outcome === 'failure') {
+            assert.deepEqual([text(output), status, cut], [`${testCase.words}\n`, 1, false], testCase.name);
+        } else {
+            const whole = native(bytes);
+            assert.deepEqual([status, cut], [null, true], testCase.name);
+            assert.ok(output.length <= 16 * MiB && output.length > 16 * MiB - 100, `${testCase.name}: ${output.length} bytes held`);
+            assert.equal(output[output.length - 1], 0x0a, testCase.name);
+            assert.ok(whole.subarray(0, output.length).equals(Buffer.from(output)), `${testCase.name}: not the program's first lines`);
+        }
+    }
 });
