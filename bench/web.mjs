@@ -2,9 +2,9 @@
 // moment a file is picked (the input's change event) to the listing shown
 // (#status updated), on a 6-field table, a 128-field table and a sparse table
 // of 4 GiB, against a whole run of the native program on the same file; then
-// 1,000 small tables picked at once, five times over, from the pick to the
-// last listing shown; and the page's memory (the JavaScript heaps of the page
-// and its worker) as it goes.
+// 1,000 small tables picked at once, five times over, and 10,000 twice, from
+// the pick to the last listing shown; Stop on 10,000; and the page's memory
+// (the JavaScript heaps of the page and its worker) as it goes.
 //   cmake --workflow --preset wasi && (cd web && npm ci) && node bench/web.mjs [RUNS]
 // KELVOR_PAGE and KELVOR_NATIVE name the page and the program (default: the
 // wasi and release-musl builds' own).
@@ -49,7 +49,7 @@ const page = await browser.newPage();
 await page.goto(pathToFileURL(pagePath).href);
 // The worker starts with the first run.
 const [worker] = await Promise.all([page.waitForEvent('worker'), page.setInputFiles('input#table', paths['6 fields'])]);
-await page.waitForSelector('#status[data-run="1"]');
+await page.waitForSelector('#status[data-run="1"]', { state: 'attached' });
 // The page's own clock: picked at the change event, shown when #status changes.
 await page.evaluate(() => {
     window.picked = 0;
@@ -76,7 +76,7 @@ for (const [what, path] of Object.entries(paths)) {
     for (let i = 0; i < runs; ++i) {
         await page.setInputFiles('input#table', []);
         await page.setInputFiles('input#table', path);
-        await page.waitForSelector(`#status[data-run="${++run}"]`);
+        await page.waitForSelector(`#status[data-run="${++run}"]`, { state: 'attached' });
     }
     const pageTimes = await page.evaluate(() => window.times);
     const nativeTimes = Array.from({ length: runs }, () => {
@@ -102,10 +102,52 @@ for (let pick = 1; pick <= 5; ++pick) {
     await page.setInputFiles('input#table', []);
     await page.setInputFiles('input#table', manyPaths);
     run += manyPaths.length;
-    await page.waitForSelector(`#status[data-run="${run}"]`, { timeout: 120000 });
+    await page.waitForSelector(`#status[data-run="${run}"]`, { state: 'attached', timeout: 120000 });
     const last = await page.evaluate(() => window.times.at(-1));
     await cdp.send('HeapProfiler.collectGarbage');
     console.log(`pick ${pick}${last.toFixed(0).padStart(62)}${(await heap()).toFixed(0).padStart(17)}`);
+}
+
+// Ten times as many, from one folder, twice; then Stop on them, from the
+// click to the worker ended and the progress gone.
+const tenThousand = Array.from({ length: 10000 }, (_, i) => {
+    const path = join(scratch, `U${String(i).padStart(5, '0')}.DBF`);
+    writeFileSync(path, tables['6 fields'].bytes());
+    return path;
+});
+console.log('\n10,000 tables of 6 fields picked at once  page ms (picked to the last shown)   heap KiB after');
+for (let pick = 1; pick <= 2; ++pick) {
+    await page.evaluate(() => (window.times = []));
+    await page.setInputFiles('input#table', []);
+    await page.setInputFiles('input#table', tenThousand);
+    run += tenThousand.length;
+    await page.waitForSelector(`#status[data-run="${run}"]`, { state: 'attached', timeout: 300000 });
+    const last = await page.evaluate(() => window.times.at(-1));
+    await cdp.send('HeapProfiler.collectGarbage');
+    console.log(`pick ${pick}${last.toFixed(0).padStart(62)}${(await heap()).toFixed(0).padStart(17)}`);
+}
+console.log('\nStop on 10,000 tables, once 100 are shown     ms (click to the worker ended)   ms (click to the progress gone)');
+for (let stop = 1; stop <= 3; ++stop) {
+    await page.setInputFiles('input#table', []);
+    await page.evaluate(() => {
+        window.ended = null;
+        const { terminate } = Worker.prototype;
+        Worker.prototype.terminate = function () {
+            window.ended ??= performance.now();
+            return terminate.call(this);
+        };
+    });
+    await page.setInputFiles('input#table', tenThousand);
+    await page.waitForFunction((from) => Number(document.getElementById('status').dataset.run) >= from + 100, run);
+    const [toEnded, toGone] = await page.evaluate(() => new Promise((resolve) => {
+        const clicked = performance.now();
+        document.getElementById('stop').click();
+        const gone = () => (document.getElementById('progress').hidden
+            ? resolve([window.ended - clicked, performance.now() - clicked]) : requestAnimationFrame(gone));
+        gone();
+    }));
+    run = await page.evaluate(() => Number(document.getElementById('status').dataset.run));
+    console.log(`stop ${stop}${toEnded.toFixed(1).padStart(46)}${toGone.toFixed(1).padStart(33)}`);
 }
 await browser.close();
 rmSync(scratch, { recursive: true, force: true });

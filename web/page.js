@@ -76,8 +76,16 @@ function replaceLink(link, blob, name) {
     }
 }
 
+// The results in blocks of this many tables: where a block is off the
+// screen, the browser lays out none of it, so that each table shown costs
+// the same however many came before it (laid out one by one, 10,000 tables
+// took a minute where 1,000 took under one second).
+const tablesABlock = 100;
+
 function show(path, answer) {
-    const section = add(results, 'section', '');
+    const last = results.lastElementChild;
+    const block = last !== null && last.childElementCount < tablesABlock ? last : add(results, 'div', '', 'block');
+    const section = add(block, 'section', '');
     const heading = add(section, 'h2', path);
     const { result, error } = answer;
     const badge = result?.cut ? ' — cut: more listing than the page holds'
