@@ -18,6 +18,31 @@ function withoutDriveRelative(name, root) {
     return name;
 }
 
+// A name in the Win32 namespaces, \\?\C:\… or \\.\C:\… (either slash), as
+// the plain name it stands for: kelvor.exe opens it as that file.
+function withoutNamespace(name) {
+    const namespaced = /^[\\/]{2}[?.][\\/](UNC[\\/])?/i.exec(name);
+    if (!namespaced) {
+        return name;
+    }
+    return (namespaced[1] ? '\\\\' : '') + name.slice(namespaced[0].length);
+}
+
+// The path that the program asks to open for `argument`, from its /: its
+// C library puts a relative name after the working directory (PWD, without
+// its /) and takes the slashes off the front of an absolute one, and changes
+// nothing else.
+function askedFor(argument, pwd) {
+    if (argument.startsWith('/')) {
+        return argument.replace(/^\/+/, '');
+    }
+    const folder = pwd.slice(1);
+    if (argument === '.') {
+        return folder;
+    }
+    return folder === '' ? argument : `${folder}/${argument}`;
+}
+
 function forwardSlashes(path) {
     return path.replaceAll('\\', '/');
 }
@@ -29,7 +54,7 @@ export function windowsHost(workingFolder, args, exists) {
     const root = win32.parse(workingFolder).root;
     const roots = [root];
     for (const argument of args) {
-        const other = win32.parse(win32.resolve(workingFolder, withoutDriveRelative(argument, root))).root;
+        const other = win32.parse(win32.resolve(workingFolder, withoutDriveRelative(withoutNamespace(argument), root))).root;
         const known = roots.some((seen) => seen.toUpperCase() === other.toUpperCase());
         if (!known && exists(other)) {
             roots.push(other);
@@ -43,7 +68,24 @@ export function windowsHost(workingFolder, args, exists) {
     for (const other of roots.slice(1)) {
         preopens[other] = other;
     }
-    return { preopens, pwd, resolve: (path) => resolveOpened(path, workingFolder, pwd, roots) };
+    // A path that the program asks for one of its arguments is that
+    // argument, resolved from its own text as kelvor.exe's open takes it; any
+    // other path is taken as the program's own.
+    const asked = new Map(args.map((argument) => [askedFor(argument, pwd), argument]));
+    const resolve = (path) => (asked.has(path) ? resolveArgument(asked.get(path), workingFolder, roots)
+        : resolveOpened(path, workingFolder, pwd, roots));
+    return { preopens, pwd, resolve };
+}
+
+// The file that kelvor.exe opens for `argument`, as the descriptor of a root
+// and the path under it; null where it opens none: a name that ends in a
+// separator (the open of a file takes none), or one whose root is not there.
+function resolveArgument(argument, workingFolder, roots) {
+    const name = withoutNamespace(argument);
+    if (/[\\/]$/.test(name)) {
+        return null;
+    }
+    return opened(win32.resolve(workingFolder, withoutDriveRelative(name, roots[0])), roots);
 }
 
 // What the program opens, `path` from its /, as the descriptor of a root
@@ -53,7 +95,12 @@ function resolveOpened(path, workingFolder, pwd, roots) {
     const relative = path.startsWith(fromWorkingFolder);
     const name = relative ? path.slice(fromWorkingFolder.length) : path;
     const base = relative ? workingFolder : roots[0];
-    const resolved = win32.resolve(base, withoutDriveRelative(name, roots[0]));
+    return opened(win32.resolve(base, withoutDriveRelative(name, roots[0])), roots);
+}
+
+// The Windows path `resolved` as the descriptor of its root and the path
+// under it; null where its root is not handed over.
+function opened(resolved, roots) {
     const root = win32.parse(resolved).root;
     const index = roots.findIndex((handed) => handed.toUpperCase() === root.toUpperCase());
     if (index < 0) {
@@ -63,10 +110,12 @@ function resolveOpened(path, workingFolder, pwd, roots) {
 }
 
 // The WASI imports with every path the program opens or asks about taken
-// as resolveOpened takes it. The resolved path is never longer than the one
-// the program gave (it loses a prefix, dots and doubled separators): it is
-// put in the program's memory in that one's place for the call, and the
-// program's bytes are put back after it, since they may be its argument.
+// as the host resolves it. The resolved path is put in the program's memory
+// in the place of the one the program gave, for the call, and the program's
+// bytes are put back after it, since they may be its argument. It is never
+// longer (it loses a prefix, dots and doubled separators); were it so, the
+// open fails, as it does for a name that opens nothing, and never goes on
+// with the path as the program gave it.
 export function windowsImports(wasiImport, host, memory) {
     const encoder = new TextEncoder();
     const decoder = new TextDecoder();
@@ -76,18 +125,18 @@ export function windowsImports(wasiImport, host, memory) {
             return call(descriptor, flags, pathAddress, pathLength, ...rest);
         }
         const bytes = new Uint8Array(memory().buffer, pathAddress, pathLength);
-        const opened = host.resolve(decoder.decode(bytes));
-        if (opened === null) {
+        const target = host.resolve(decoder.decode(bytes));
+        if (target === null) {
             return noEntry;
         }
-        const path = encoder.encode(opened.path);
+        const path = encoder.encode(target.path);
         if (path.length > pathLength) {
-            return call(descriptor, flags, pathAddress, pathLength, ...rest);
+            return noEntry;
         }
         const given = bytes.slice();
         bytes.set(path);
         try {
-            return call(opened.descriptor, flags, pathAddress, path.length, ...rest);
+            return call(target.descriptor, flags, pathAddress, path.length, ...rest);
         } finally {
             bytes.set(given);
         }

@@ -55,6 +55,35 @@ test('a name opens as Windows resolves it, from the root it lies under', () => {
     assert.equal(host.resolve('tables/F:\\z.dbf'), null);
 });
 
+test('an argument opens as kelvor.exe opens it, from its own text, whatever the C library made of it', () => {
+    const host = windowsHost('C:\\tables', [], exists);
+    // The argument, and the file kelvor.exe opens: under which root, by what path.
+    const cases = [
+        ['PEOPLE.DBF', 3, 'tables/PEOPLE.DBF'],
+        ['//server/share/P.DBF', 5, 'P.DBF'],
+        ['\\\\server\\share\\P.DBF', 5, 'P.DBF'],
+        ['\\\\?\\C:\\tables\\P.DBF', 3, 'tables/P.DBF'],
+        ['//?/C:/tables/P.DBF', 3, 'tables/P.DBF'],
+        ['\\\\.\\C:\\tables\\P.DBF', 3, 'tables/P.DBF'],
+        ['\\\\?\\UNC\\server\\share\\P.DBF', 5, 'P.DBF'],
+        ['D:\\x.dbf', 4, 'x.dbf'],
+        // A share that is not there; a name that ends in a separator.
+        ['//tables/sub/T.DBF', null],
+        ['\\\\other\\share\\T.DBF', null],
+        ['sub\\T.DBF\\', null],
+        ['sub/T.DBF/', null],
+    ];
+    for (const [argument, descriptor, path] of cases) {
+        const given = windowsHost('C:\\tables', ['D:\\x.dbf', '\\\\server\\share\\y.dbf', argument], exists);
+        // What the program asks: the C library puts a relative name after
+        // the working folder and takes the slashes off an absolute one.
+        const asked = argument.startsWith('/') ? argument.replace(/^\/+/, '') : `tables/${argument}`;
+        assert.deepEqual(given.resolve(asked), descriptor === null ? null : { descriptor, path }, argument);
+    }
+    // A path that is no argument is the program's own.
+    assert.deepEqual(host.resolve('server/share/P.DBF'), { descriptor: 3, path: 'server/share/P.DBF' });
+});
+
 test('the program opens the resolved name, and its own bytes are as they were after the call', () => {
     const memory = new WebAssembly.Memory({ initial: 1 });
     const given = new TextEncoder().encode('tables/sub\\..\\data\\P.DBF');
@@ -78,6 +107,13 @@ test('the program opens the resolved name, and its own bytes are as they were af
     const other = new TextEncoder().encode('tables/F:\\P.DBF');
     new Uint8Array(memory.buffer).set(other, 200);
     assert.equal(imports.path_open(3, 1, 200, other.length, 0, 0n, 0n, 0, 500), 44);
+    // A resolved name longer than the program's: no such file, never the
+    // program's own bytes opened as they are.
+    const longer = windowsImports(wasiImport, { resolve: () => ({ descriptor: 3, path: 'a/much/longer/path/than/given' }) },
+        () => memory);
+    calls.length = 0;
+    assert.equal(longer.path_open(3, 1, 200, other.length, 0, 0n, 0n, 0, 500), 44);
+    assert.deepEqual(calls, []);
 });
 
 // The program changes to the folder PWD names only where it is absolute: a

@@ -14,6 +14,9 @@ import { after, before, test } from 'node:test';
 const scratch = process.env.KELVOR_SCRATCH;
 const windowsNode = process.env.KELVOR_WINDOWS_NODE;
 const golden = readFileSync(new URL('../../tests/golden/PEOPLE.txt', import.meta.url), 'latin1');
+// The case of the names of Windows that every host keeps (tests/hosts/cases.json).
+const windowsNames = JSON.parse(readFileSync(new URL('../../tests/hosts/cases.json', import.meta.url), 'utf8'))
+    .cases.find(({ hosts }) => hosts.includes('npm-windows'));
 const sample = new URL('../../examples/PEOPLE.DBF', import.meta.url);
 const prefix = join(scratch, 'prefix');
 const environment = {
@@ -74,14 +77,15 @@ test('the node under test is a Windows one', () => {
 
 test('names as a Windows user types them list, each shown as typed', () => {
     const names = ['PEOPLE.DBF', 'people.dbf', 'sub\\PEOPLE.DBF', 'sub/PEOPLE.DBF', '.\\sub\\..\\PEOPLE.DBF',
-        'C:\\tables\\PEOPLE.DBF', 'c:\\tables\\sub\\PEOPLE.DBF', '\\tables\\PEOPLE.DBF', 'C:PEOPLE.DBF', otherDrive];
+        'C:\\tables\\PEOPLE.DBF', 'c:\\tables\\sub\\PEOPLE.DBF', '\\tables\\PEOPLE.DBF', 'C:PEOPLE.DBF', otherDrive,
+        ...windowsNames.listed];
     for (const name of names) {
         assert.deepEqual(listed(name), { status: 0, output: typed(name), errors: '' }, name);
     }
 });
 
 test('a name that is not there is not opened', () => {
-    for (const name of ['MISSING.DBF', 'sub\\MISSING.DBF', 'Q:\\PEOPLE.DBF']) {
+    for (const name of ['MISSING.DBF', 'sub\\MISSING.DBF', 'Q:\\PEOPLE.DBF', ...windowsNames['not opened']]) {
         assert.deepEqual(listed(name), { status: 1, output: `Kelvor v3.03 QVL Error Opening ${name}!\n`, errors: '' }, name);
     }
 });
