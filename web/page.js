@@ -10,8 +10,10 @@ import { runFile, workerRuns } from './runs.js';
 const meanings = { 0: 'listed', 1: 'not listed: the message says why', 255: 'listed, but the file could not be closed' };
 // Said after a listing that the worker cut, as every host says it.
 const cutWords = 'The listing is cut here: the program wrote more than the 16 MiB that is held of it, and was stopped.';
-// How many tables are read and sent before the one shown has ended.
-const runsAhead = 16;
+// How many tables are read and sent before the one shown has ended: a
+// file's read waits on the browser, and enough in flight keep the page busy
+// (10,000 tables: 16 ahead, 7.4 s; 64, 5.7 s; 128, 6.0 s).
+const runsAhead = 64;
 
 const element = (id) => document.getElementById(id);
 const picker = element('table');
