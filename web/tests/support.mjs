@@ -58,11 +58,21 @@ export function ran(tab, run) {
 // What the page ended with: the status, the run count, the summary, the
 // bytes behind each download link (null where it is hidden), and each
 // table's heading, error, listing and notes ([name, words]) as shown.
-export function results(tab) {
-    return tab.run(async () => {
+export async function results(tab) {
+    const shown = await tab.run(async () => {
+        // In base64, which the drivers carry many times faster than an
+        // array of numbers: a long run's listings are megabytes.
         const bytesOf = async (id) => {
             const link = document.getElementById(id);
-            return link.hidden ? null : [...new Uint8Array(await (await fetch(link.href)).arrayBuffer())];
+            if (link.hidden) {
+                return null;
+            }
+            const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+            let binary = '';
+            for (let at = 0; at < bytes.length; at += 0x8000) {
+                binary += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+            }
+            return btoa(binary);
         };
         const text = (section, selector) => section.querySelector(selector)?.textContent ?? null;
         return {
@@ -83,4 +93,6 @@ export function results(tab) {
             picked: [...document.getElementById('table').files].map((file) => file.name),
         };
     });
+    const bytes = (base64) => (base64 === null ? null : [...Buffer.from(base64, 'base64')]);
+    return { ...shown, download: bytes(shown.download), downloadAll: bytes(shown.downloadAll) };
 }
