@@ -5,6 +5,7 @@ archive or a package), not QGIS's own reading of the fields."""
 import html
 import os
 import shutil
+import signal
 import subprocess
 import threading
 
@@ -81,10 +82,22 @@ def run_program(program, table, feedback, options):
     cancel ends the program at once; a cancel before the run starts none."""
     if feedback.isCanceled():
         raise QgsProcessingException(STOPPED)
+    if os.name != "nt":
+        # In a group of its own, so that ending it ends whatever it started.
+        options["start_new_session"] = True
     process = subprocess.Popen(
         [program, table], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **options
     )
     held = {"output": bytearray(), "errors": b"", "cut": False}
+
+    def end():
+        try:
+            if os.name == "nt":
+                process.kill()
+            else:
+                os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
 
     def read_output():
         while True:
@@ -95,7 +108,7 @@ def run_program(program, table, feedback, options):
             held["output"] += piece[:room]
             if len(piece) > room:
                 held["cut"] = True
-                process.kill()
+                end()
                 return
 
     def read_errors():
@@ -106,7 +119,7 @@ def run_program(program, table, feedback, options):
         reader.start()
     while process.poll() is None:
         if feedback.isCanceled():
-            process.kill()
+            end()
         try:
             process.wait(timeout=0.05)
         except subprocess.TimeoutExpired:

@@ -379,7 +379,9 @@ class Structure(unittest.TestCase):
                 elif case.get("stop") == "during":
                     # A program that writes a line and runs until it is ended.
                     os.environ["PATH"] = write_stand_in(folder, f'echo $$ >"{started}"\necho line\nwhile :; do sleep 1; done\n')
-                    threading.Timer(0.5, feedback.cancel).start()
+                    # Not threading.Timer: under faketime (reprotest's time
+                    # variation) a timed wait on a lock never ends.
+                    threading.Thread(target=lambda: (time.sleep(0.5), feedback.cancel())).start()
                 begun = time.monotonic()
                 if case["outcome"] in ("failure", "stopped"):
                     started_programs = []
