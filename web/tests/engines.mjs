@@ -10,7 +10,8 @@
 // yields what it returns, which must be JSON), viewport(width, height),
 // setFiles(selector, paths),
 // press(selector, key) for 'Enter' or 'Space', screenshot(path, { width,
-// height, dark }) and close().
+// height, dark }) and close(). Each tab keeps the Blob behind each object URL
+// that the page makes (see recordObjectUrls).
 import { spawn } from 'node:child_process';
 import { accessSync, constants, existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -40,6 +41,33 @@ export function programPath(variable, names, places = []) {
     throw new Error(`none of ${names.join(', ')} on PATH: install it or set ${variable}`);
 }
 
+// Run in a tab as it opens: each object URL that the page makes from then on
+// is kept with its Blob, and kelvorBytesBehind(href) yields the bytes behind
+// one, in base64 (which the drivers carry many times faster than an array of
+// numbers), or null where the page made no such URL. A download is read so,
+// as the page offered it: a fetch of its URL would be a request, which the
+// page's content security policy refuses.
+function recordObjectUrls() {
+    const blobs = new Map();
+    const { createObjectURL } = URL;
+    URL.createObjectURL = (object) => {
+        const made = createObjectURL(object);
+        blobs.set(made, object);
+        return made;
+    };
+    window.kelvorBytesBehind = async (href) => {
+        if (!blobs.has(href)) {
+            return null;
+        }
+        const bytes = new Uint8Array(await blobs.get(href).arrayBuffer());
+        let binary = '';
+        for (let at = 0; at < bytes.length; at += 0x8000) {
+            binary += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+        }
+        return btoa(binary);
+    };
+}
+
 const chromiumFlags = ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--no-first-run'];
 
@@ -52,6 +80,7 @@ async function launchChromium({ dark = false } = {}) {
         async open(url) {
             const page = await browser.newPage({ acceptDownloads: true, colorScheme: dark ? 'dark' : 'light' });
             await page.goto(url);
+            await page.evaluate(recordObjectUrls);
             return {
                 page,
                 run: (fn, argument) => page.evaluate(fn, argument),
@@ -88,6 +117,7 @@ async function launchFirefox({ dark = false } = {}) {
         async open(url) {
             const page = await browser.newPage();
             await page.goto(url);
+            await page.evaluate(recordObjectUrls);
             return {
                 page,
                 run: (fn, argument) => page.evaluate(fn, argument),
@@ -174,6 +204,7 @@ async function launchWebKit({ dark = false } = {}) {
                 }
                 return answer.value;
             };
+            await run(recordObjectUrls);
             return {
                 run,
                 // The window, which is a little wider than the page in it,

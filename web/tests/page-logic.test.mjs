@@ -59,7 +59,7 @@ function dropFiles(tab, target, files) {
 
 for (const where of placeNames) {
     describe(`kelvor.html ${where}`, () => {
-        test('its content security policy refuses a request to another origin and a script not its own', { timeout: 30000 },
+        test('its content security policy refuses a request to another origin or to its own object URLs, and a script not its own', { timeout: 30000 },
             async () => {
                 // Another origin: a server on another port of 127.0.0.1, which
                 // counts what reaches it.
@@ -74,6 +74,9 @@ for (const where of placeNames) {
                     const tried = await tab.run(async (port) => {
                         const other = `http://127.0.0.1:${port}`;
                         const fetched = await fetch(`${other}/fetch`).then(() => 'fetched', () => 'refused');
+                        // Nor a request of its own: the page reads nothing by address.
+                        const fetchedBlob = await fetch(URL.createObjectURL(new Blob(['made here'])))
+                            .then(() => 'fetched', () => 'refused');
                         const image = new Image();
                         await new Promise((resolve) => {
                             image.onload = resolve;
@@ -86,9 +89,9 @@ for (const where of placeNames) {
                         script.textContent = 'window.injected = true;';
                         document.body.appendChild(script);
                         await new Promise((resolve) => setTimeout(resolve, 500));
-                        return { fetched, injected: window.injected === true };
+                        return { fetched, fetchedBlob, injected: window.injected === true };
                     }, server.address().port);
-                    assert.deepEqual(tried, { fetched: 'refused', injected: false });
+                    assert.deepEqual(tried, { fetched: 'refused', fetchedBlob: 'refused', injected: false });
                     assert.deepEqual(reached, [], 'requests that reached another origin');
                     // The page's own scripts run: it lists.
                     await tab.setFiles('input#table', [first]);

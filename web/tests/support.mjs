@@ -60,19 +60,16 @@ export function ran(tab, run) {
 // table's heading, error, listing and notes ([name, words]) as shown.
 export async function results(tab) {
     const shown = await tab.run(async () => {
-        // In base64, which the drivers carry many times faster than an
-        // array of numbers: a long run's listings are megabytes.
         const bytesOf = async (id) => {
             const link = document.getElementById(id);
             if (link.hidden) {
                 return null;
             }
-            const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
-            let binary = '';
-            for (let at = 0; at < bytes.length; at += 0x8000) {
-                binary += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+            const bytes = await window.kelvorBytesBehind(link.href);
+            if (bytes === null) {
+                throw new Error(`a#${id} is offered, but its address is no object URL that the page made`);
             }
-            return btoa(binary);
+            return bytes;
         };
         const text = (section, selector) => section.querySelector(selector)?.textContent ?? null;
         return {
