@@ -3,8 +3,9 @@
 // (#status updated), on a 6-field table, a 128-field table and a sparse table
 // of 4 GiB, against a whole run of the native program on the same file; then
 // 1,000 small tables picked at once, five times over, and 10,000 twice, from
-// the pick to the last listing shown; Stop on 10,000; and the page's memory
-// (the JavaScript heaps of the page and its worker) as it goes.
+// the pick to the last listing shown, against the browser's own reads of the
+// same 10,000 files with nothing run or shown; Stop on 10,000; and the page's
+// memory (the JavaScript heaps of the page and its worker) as it goes.
 //   cmake --workflow --preset wasi && (cd web && npm ci) && node bench/web.mjs [RUNS]
 // KELVOR_PAGE and KELVOR_NATIVE name the page and the program (default: the
 // wasi and release-musl builds' own).
@@ -47,9 +48,14 @@ const browser = await chromium.launch({
 });
 const page = await browser.newPage();
 await page.goto(pathToFileURL(pagePath).href);
+// Waits until the page has shown `run` listings since it was opened. The
+// driver's own wait for a selector would walk the whole document on every
+// frame, which on 10,000 listings costs the page more than a second.
+const shownUpTo = (run, timeout = 30000) => page.waitForFunction(
+    (until) => Number(document.getElementById('status').dataset.run) >= until, run, { polling: 20, timeout });
 // The worker starts with the first run.
 const [worker] = await Promise.all([page.waitForEvent('worker'), page.setInputFiles('input#table', paths['6 fields'])]);
-await page.waitForSelector('#status[data-run="1"]', { state: 'attached' });
+await shownUpTo(1);
 // The page's own clock: picked at the change event, shown when #status changes.
 await page.evaluate(() => {
     window.picked = 0;
@@ -76,7 +82,7 @@ for (const [what, path] of Object.entries(paths)) {
     for (let i = 0; i < runs; ++i) {
         await page.setInputFiles('input#table', []);
         await page.setInputFiles('input#table', path);
-        await page.waitForSelector(`#status[data-run="${++run}"]`, { state: 'attached' });
+        await shownUpTo(++run);
     }
     const pageTimes = await page.evaluate(() => window.times);
     const nativeTimes = Array.from({ length: runs }, () => {
@@ -102,7 +108,7 @@ for (let pick = 1; pick <= 5; ++pick) {
     await page.setInputFiles('input#table', []);
     await page.setInputFiles('input#table', manyPaths);
     run += manyPaths.length;
-    await page.waitForSelector(`#status[data-run="${run}"]`, { state: 'attached', timeout: 120000 });
+    await shownUpTo(run, 120000);
     const last = await page.evaluate(() => window.times.at(-1));
     await cdp.send('HeapProfiler.collectGarbage');
     console.log(`pick ${pick}${last.toFixed(0).padStart(62)}${(await heap()).toFixed(0).padStart(17)}`);
@@ -121,11 +127,30 @@ for (let pick = 1; pick <= 2; ++pick) {
     await page.setInputFiles('input#table', []);
     await page.setInputFiles('input#table', tenThousand);
     run += tenThousand.length;
-    await page.waitForSelector(`#status[data-run="${run}"]`, { state: 'attached', timeout: 300000 });
+    await shownUpTo(run, 300000);
     const last = await page.evaluate(() => window.times.at(-1));
     await cdp.send('HeapProfiler.collectGarbage');
     console.log(`pick ${pick}${last.toFixed(0).padStart(62)}${(await heap()).toFixed(0).padStart(17)}`);
 }
+// What the browser itself takes to read the same 10,000 files, whole, 64 at
+// a time, in an input of their own, with nothing run or shown: the least
+// that listing them can cost.
+await page.evaluate(() => document.body.appendChild(Object.assign(document.createElement('input'),
+    { type: 'file', multiple: true, id: 'reads-alone', hidden: true })));
+await page.setInputFiles('input#reads-alone', tenThousand);
+const readsAlone = await page.evaluate(async () => {
+    const files = [...document.getElementById('reads-alone').files];
+    const start = performance.now();
+    let next = 0;
+    await Promise.all(Array.from({ length: 64 }, async () => {
+        while (next < files.length) {
+            await files[next++].arrayBuffer();
+        }
+    }));
+    document.getElementById('reads-alone').remove();
+    return performance.now() - start;
+});
+console.log(`the browser's reads of the same files alone${readsAlone.toFixed(0).padStart(44)}`);
 console.log('\nStop on 10,000 tables, once 100 are shown     ms (click to the worker ended)   ms (click to the progress gone)');
 for (let stop = 1; stop <= 3; ++stop) {
     await page.setInputFiles('input#table', []);
@@ -138,7 +163,7 @@ for (let stop = 1; stop <= 3; ++stop) {
         };
     });
     await page.setInputFiles('input#table', tenThousand);
-    await page.waitForFunction((from) => Number(document.getElementById('status').dataset.run) >= from + 100, run);
+    await shownUpTo(run + 100);
     const [toEnded, toGone] = await page.evaluate(() => new Promise((resolve) => {
         const clicked = performance.now();
         document.getElementById('stop').click();
