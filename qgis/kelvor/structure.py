@@ -42,7 +42,7 @@ HELP = (
     "the record count, the date of the last update, each field's name, type, width and "
     "decimals, and the record length, read by the kelvor program. INPUT is a shapefile layer, "
     "whose table beside it (.dbf or .DBF) is listed, or the path of a .dbf. LISTING is the "
-    "program's listing (code page 437), STATUS its exit status: 0 listed; 1 not listed, and the "
+    "program's listing (the path as the system gave it, every other byte in code page 437), STATUS its exit status: 0 listed; 1 not listed, and the "
     "listing says why, and the algorithm fails with its words; 255 listed, but the file could not be closed, "
     "which is a warning. NOTES, one a line, say what "
     "the header's bytes mean beside the listing (the version, the code page, and where the header "
