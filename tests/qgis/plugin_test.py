@@ -157,6 +157,39 @@ def program_listing(table):
     return run.stdout.decode("cp437"), run.returncode
 
 
+class RecordingFeedback(QgsProcessingFeedback):
+    """Feedback that keeps what the algorithm reports: its errors, its
+    warnings and what it writes to the log as a program's output."""
+
+    def __init__(self):
+        super().__init__()
+        self.errors = []
+        self.warnings = []
+        self.console = []
+
+    def reportError(self, error, fatalError=False):  # noqa: N802 (QGIS's name)
+        self.errors.append(error)
+
+    def pushWarning(self, warning):  # noqa: N802 (QGIS's name)
+        self.warnings.append(warning)
+
+    def pushConsoleInfo(self, info):  # noqa: N802 (QGIS's name)
+        self.console.append(info)
+
+
+def recording_popen(started):
+    """subprocess.Popen that appends to `started` each command it starts
+    with the creationflags it was given, which it does not pass on (they
+    are Windows's alone)."""
+    real_popen = subprocess.Popen
+
+    def popen(command, **options):
+        started.append((command, options.pop("creationflags", None)))
+        return real_popen(command, **options)
+
+    return popen
+
+
 class Structure(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp()
@@ -260,18 +293,6 @@ class Structure(unittest.TestCase):
         table = os.path.join(self.folder, "PEOPLE.DBF")
         shutil.copy(SAMPLE, table)
 
-        class Recorder(QgsProcessingFeedback):
-            def __init__(self):
-                super().__init__()
-                self.errors = []
-                self.warnings = []
-
-            def reportError(self, error, fatalError=False):  # noqa: N802 (QGIS's name)
-                self.errors.append(error)
-
-            def pushWarning(self, warning):  # noqa: N802 (QGIS's name)
-                self.warnings.append(warning)
-
         # A kelvor that lists, then says something on standard error and ends
         # with STATUS: with 1, as the program does when its output cannot be
         # written, the algorithm fails with both; with 255 it succeeds, and
@@ -282,7 +303,7 @@ class Structure(unittest.TestCase):
                     os.path.join(self.folder, str(status)),
                     f'echo "Structure for database : $1"\necho "Kelvor v3.03 QVL Write Error!" >&2\nexit {status}\n',
                 )
-                feedback = Recorder()
+                feedback = RecordingFeedback()
                 if status == 1:
                     with self.assertRaises(QgsProcessingException) as raised:
                         processing.run("kelvor:structure", {"INPUT": table}, feedback=feedback)
@@ -299,15 +320,7 @@ class Structure(unittest.TestCase):
         table = os.path.join(self.folder, "PEOPLE.DBF")
         shutil.copy(SAMPLE, table)
 
-        class Recorder(QgsProcessingFeedback):
-            def __init__(self):
-                super().__init__()
-                self.console = []
-
-            def pushConsoleInfo(self, info):  # noqa: N802 (QGIS's name)
-                self.console.append(info)
-
-        feedback = Recorder()
+        feedback = RecordingFeedback()
         result = processing.run("kelvor:structure", {"INPUT": table}, feedback=feedback)
         self.assertEqual(feedback.console, [result["LISTING"].replace(" ", "\u00a0")])
         self.assertIn("\u00a0\u00a0\u00a0\u00a01\u00a0\u00a0NAME", feedback.console[0])
@@ -315,20 +328,14 @@ class Structure(unittest.TestCase):
     def test_runs_the_program_without_a_console_window_on_windows(self):
         table = os.path.join(self.folder, "PEOPLE.DBF")
         shutil.copy(SAMPLE, table)
-        real_popen = subprocess.Popen
-        given = []
-
-        def popen(command, **options):
-            given.append(options.pop("creationflags", None))
-            return real_popen(command, **options)
-
+        started = []
         no_window = 0x08000000
         with mock.patch.object(structure.os, "name", "nt"), \
                 mock.patch.object(structure.subprocess, "CREATE_NO_WINDOW", no_window, create=True), \
-                mock.patch.object(structure.subprocess, "Popen", popen):
+                mock.patch.object(structure.subprocess, "Popen", recording_popen(started)):
             result = processing.run("kelvor:structure", {"INPUT": table})
         self.assertEqual(result["STATUS"], 0)
-        self.assertEqual(given, [no_window])
+        self.assertEqual([flags for _, flags in started], [no_window])
 
     def test_runs_only_kelvor_exe_on_windows(self):
         # Where npm's kelvor.cmd is the only kelvor on PATH, Windows would run
@@ -385,14 +392,8 @@ class Structure(unittest.TestCase):
                 begun = time.monotonic()
                 if case["outcome"] in ("failure", "stopped"):
                     started_programs = []
-                    real_popen = subprocess.Popen
-
-                    def popen(command, **options):
-                        started_programs.append(command)
-                        return real_popen(command, **options)
-
                     with self.assertRaises(QgsProcessingException) as raised, \
-                            mock.patch.object(structure.subprocess, "Popen", popen):
+                            mock.patch.object(structure.subprocess, "Popen", recording_popen(started_programs)):
                         processing.run("kelvor:structure", {"INPUT": table}, feedback=feedback)
                     words = case.get("words", structure.STOPPED)
                     self.assertIn(words, str(raised.exception))
