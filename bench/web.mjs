@@ -95,43 +95,32 @@ for (const [what, path] of Object.entries(paths)) {
         `${before.toFixed(0).padStart(26)} / ${after.toFixed(0)}`);
 }
 
-// Many small tables at once: the time from the pick to the last listing,
-// and the heap after each pick, the garbage collected.
-const manyPaths = Array.from({ length: 1000 }, (_, i) => {
-    const path = join(scratch, `T${String(i).padStart(4, '0')}.DBF`);
+// Many small tables at once: `count` of them, `name`0000.DBF and on, each
+// the 6-field table; picked `picks` times, each time from the pick to the
+// last listing, and the heap after it, the garbage collected.
+const smallTables = (count, name) => Array.from({ length: count }, (_, i) => {
+    const path = join(scratch, `${name}${String(i).padStart(String(count).length, '0')}.DBF`);
     writeFileSync(path, tables['6 fields'].bytes());
     return path;
 });
-console.log('\n1,000 tables of 6 fields picked at once   page ms (picked to the last shown)   heap KiB after');
-for (let pick = 1; pick <= 5; ++pick) {
-    await page.evaluate(() => (window.times = []));
-    await page.setInputFiles('input#table', []);
-    await page.setInputFiles('input#table', manyPaths);
-    run += manyPaths.length;
-    await shownUpTo(run, 120000);
-    const last = await page.evaluate(() => window.times.at(-1));
-    await cdp.send('HeapProfiler.collectGarbage');
-    console.log(`pick ${pick}${last.toFixed(0).padStart(62)}${(await heap()).toFixed(0).padStart(17)}`);
+async function pickAtOnce(what, tablePaths, picks) {
+    console.log(`\n${what.padEnd(41)} page ms (picked to the last shown)   heap KiB after`);
+    for (let pick = 1; pick <= picks; ++pick) {
+        await page.evaluate(() => (window.times = []));
+        await page.setInputFiles('input#table', []);
+        await page.setInputFiles('input#table', tablePaths);
+        run += tablePaths.length;
+        await shownUpTo(run, 300000);
+        const last = await page.evaluate(() => window.times.at(-1));
+        await cdp.send('HeapProfiler.collectGarbage');
+        console.log(`pick ${pick}${last.toFixed(0).padStart(62)}${(await heap()).toFixed(0).padStart(17)}`);
+    }
 }
-
+await pickAtOnce('1,000 tables of 6 fields picked at once', smallTables(1000, 'T'), 5);
 // Ten times as many, from one folder, twice; then Stop on them, from the
 // click to the worker ended and the progress gone.
-const tenThousand = Array.from({ length: 10000 }, (_, i) => {
-    const path = join(scratch, `U${String(i).padStart(5, '0')}.DBF`);
-    writeFileSync(path, tables['6 fields'].bytes());
-    return path;
-});
-console.log('\n10,000 tables of 6 fields picked at once  page ms (picked to the last shown)   heap KiB after');
-for (let pick = 1; pick <= 2; ++pick) {
-    await page.evaluate(() => (window.times = []));
-    await page.setInputFiles('input#table', []);
-    await page.setInputFiles('input#table', tenThousand);
-    run += tenThousand.length;
-    await shownUpTo(run, 300000);
-    const last = await page.evaluate(() => window.times.at(-1));
-    await cdp.send('HeapProfiler.collectGarbage');
-    console.log(`pick ${pick}${last.toFixed(0).padStart(62)}${(await heap()).toFixed(0).padStart(17)}`);
-}
+const tenThousand = smallTables(10000, 'U');
+await pickAtOnce('10,000 tables of 6 fields picked at once', tenThousand, 2);
 // What the browser itself takes to read the same 10,000 files, whole, 64 at
 // a time, in an input of their own, with nothing run or shown: the least
 // that listing them can cost.
