@@ -223,6 +223,9 @@ async function launchWebKit({ dark = false } = {}) {
                 },
                 async screenshot(path, { width, height }) {
                     await driver.manage().window().setRect({ width, height });
+                    // Until two frames have been drawn at the new size, the
+                    // screenshot may be of what the window showed before.
+                    await run(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
                     writeFileSync(path, Buffer.from(await driver.takeScreenshot(), 'base64'));
                 },
                 close: async () => {},
