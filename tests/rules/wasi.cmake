@@ -78,7 +78,7 @@ if(KELVOR_WASI_LIBC)
                 kelvor_skipped_test(web.${engine}.SKIPPED_needs_${name} "needs ${what}: the page is not tried in ${engine}")
                 continue()
             endif()
-            foreach(part IN ITEMS listings logic look notes)
+            foreach(part IN ITEMS hosts listings logic look notes)
                 add_test(NAME web.${engine}.Page_${part} COMMAND node --test
                     ${PROJECT_SOURCE_DIR}/web/tests/page-${part}.test.mjs)
                 set_tests_properties(web.${engine}.Page_${part} PROPERTIES LABELS web TIMEOUT ${kelvor_end_to_end_time_limit}
