@@ -30,6 +30,9 @@ set_tests_properties(release.SampleCheckHoldsStatusAndBytes PROPERTIES LABELS re
 # of a tool, since CI installs every tool.
 add_test(NAME ci.SuiteFailsOnASkipForWantOfATool COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/ci/suite_test)
 set_tests_properties(ci.SuiteFailsOnASkipForWantOfATool PROPERTIES LABELS ci)
+# What CI shows of a suite run whose output went to a log.
+add_test(NAME ci.FailedTestsShowTheirOwnOutput COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/ci/failed_tests_test)
+set_tests_properties(ci.FailedTestsShowTheirOwnOutput PROPERTIES LABELS ci)
 
 find_program(KELVOR_GIT git)
 # The release's time and source tarball in a clone, a snapshot and inside
