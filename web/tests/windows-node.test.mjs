@@ -35,6 +35,11 @@ before(() => {
     rmSync(scratch, { recursive: true, force: true });
     mkdirSync(join(scratch, 'home'), { recursive: true });
     mkdirSync(prefix);
+    // The server stays up from the first run to the last (and a minute past
+    // the last, should after() never come): one that ends whenever no run
+    // is on for a moment may be ending just as the next run connects, which
+    // then fails with no output, as it did once in a loaded suite.
+    execFileSync('wineserver', ['-p60'], { env: environment, stdio: 'ignore' });
     execFileSync('wineboot', ['-i'], { env: environment, stdio: 'ignore' });
     // Node 22 starts only where Windows reports 8.1 or later.
     wine(['reg', 'add', 'HKCU\\Software\\Wine', '/v', 'Version', '/d', 'win10', '/f']);
