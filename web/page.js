@@ -145,7 +145,7 @@ function stopBatch() {
 // line above them, and Stop offered.
 function beginBatch(words) {
     stopBatch();
-    const batch = { stopped: false, ended: false };
+    const batch = { stopped: false };
     current = batch;
     results.replaceChildren();
     replaceLink(download, null);
@@ -254,6 +254,9 @@ function tablesAmong(files, isTable, pathOf) {
             beside: byStem.get(stemOf(each.name)).filter((other) => other !== each) }));
 }
 
+// Tables in the order of their paths, as a folder's are listed.
+const byPath = (a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0);
+
 const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
 
 // The tables of a drop: the files as given; for a folder, its tables (.dbf
@@ -297,7 +300,7 @@ async function droppedTables(transfer) {
             }
         };
         await walk(entry);
-        tables.push(...found.sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0)));
+        tables.push(...found.sort(byPath));
     }
     return tables;
 }
@@ -365,11 +368,10 @@ folderPicker.addEventListener('change', () => {
     }
     const tables = [...byFolder.values()].flatMap((here) => tablesAmong(here.map((file) => ({ name: file.name, file })),
         ({ name }) => /\.dbf$/i.test(name), ({ file }) => within(file)))
-        .sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
+        .sort(byPath);
     folderPicker.value = '';
     if (tables.length === 0) {
-        beginBatch('');
-        endBatch(current, 'The folder held no table: it is searched for files whose names end in .dbf.');
+        endBatch(beginBatch(''), 'The folder held no table: it is searched for files whose names end in .dbf.');
         return;
     }
     listTables(tables);

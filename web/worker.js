@@ -207,10 +207,10 @@ export function wasiHost(args, tables) {
             }
             let written = 0;
             for (const [buffer, length] of vectors(iovs, count)) {
-                const room = mostHeld - held[descriptor];
-                output[descriptor].push(bytes(buffer, Math.min(length, room)).slice());
-                held[descriptor] += Math.min(length, room);
-                if (length > room) {
+                const kept = Math.min(length, mostHeld - held[descriptor]);
+                output[descriptor].push(bytes(buffer, kept).slice());
+                held[descriptor] += kept;
+                if (kept < length) {
                     throw new OutputCut();
                 }
                 written += length;
