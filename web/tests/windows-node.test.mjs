@@ -1,8 +1,8 @@
 // The npm package under the Windows build of node, in Wine: names as a
 // Windows user types them (relative, with backslashes, from a drive's root,
 // on another drive) open as kelvor.exe opens them, and the path line shows
-// each as typed. Wine gives node a pipe that it cannot use as standard
-// output, so each run writes to a file.
+// each as typed. Wine gives node pipes that it cannot use as standard
+// output and error, so each run writes to files.
 //   KELVOR_PACKAGE=<folder with kelvor.mjs, windows.mjs, kelvor.wasm>
 //   KELVOR_WINDOWS_NODE=<node.exe> KELVOR_SCRATCH=<folder> node --test windows-node.test.mjs
 import assert from 'node:assert/strict';
@@ -60,15 +60,31 @@ after(() => {
     spawnSync('wineserver', ['-k'], { env: environment });
 });
 
-// Runs node.exe in C:\tables on `args`, standard output to a file.
+// Runs node.exe in C:\tables on `args`, its standard output and error each
+// to a file: what the Windows node writes to a pipe from Wine is lost, and a
+// pipe would show no error at all.
+function once(args) {
+    const files = { output: join(scratch, 'output'), errors: join(scratch, 'errors') };
+    const output = openSync(files.output, 'w');
+    const errors = openSync(files.errors, 'w');
+    const run = spawnSync('wine', [windowsNode, ...args], { cwd: tables, env: environment, stdio: ['ignore', output, errors] });
+    closeSync(output);
+    closeSync(errors);
+    return { status: run.status, output: readFileSync(files.output, 'latin1'), errors: readFileSync(files.errors, 'utf8') };
+}
+
+// Twice in loaded suites a run ended with status 1 and wrote nothing (its
+// standard error then went to a pipe, and was lost), which no case here
+// expects and which never came again in hundreds of runs alone or under
+// load: such a run is tried once more, and what it gave is written to the
+// test's log. A runner that writes nothing writes nothing again, and fails.
 function node(args) {
-    const output = join(scratch, 'output');
-    const descriptor = openSync(output, 'w');
-    const run = spawnSync('wine', [windowsNode, ...args], {
-        cwd: tables, env: environment, stdio: ['ignore', descriptor, 'pipe'],
-    });
-    closeSync(descriptor);
-    return { status: run.status, output: readFileSync(output, 'latin1'), errors: run.stderr.toString() };
+    const first = once(args);
+    if (first.status === 0 || first.output !== '') {
+        return first;
+    }
+    console.error(`${args.join(' ')}: status ${first.status}, no output, errors ${JSON.stringify(first.errors)}; run again`);
+    return once(args);
 }
 
 const listed = (name) => node([runner, name]);
