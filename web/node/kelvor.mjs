@@ -57,7 +57,19 @@ function endedByABrokenPipe(fdWrite) {
 const program = new URL(import.meta.url.replace(/\.mjs$/, '.wasm'));
 const args = process.argv.slice(2);
 const onWindows = process.platform === 'win32';
-const host = onWindows ? windowsHost(process.cwd(), args, existsSync) : { preopens: { '/': '/' }, pwd: process.cwd() };
+// The working folder. Where it was removed after the shell entered it, node
+// cannot name it, but /proc/self/cwd is still it: a relative name opens
+// nothing there, as with the native program, and an absolute one lists.
+// Windows keeps a process's working folder from being removed.
+function workingFolder() {
+    try {
+        return process.cwd();
+    } catch {
+        return '/proc/self/cwd';
+    }
+}
+
+const host = onWindows ? windowsHost(process.cwd(), args, existsSync) : { preopens: { '/': '/' }, pwd: workingFolder() };
 const wasi = new WASI({
     stdout: blockingStandardOutput(),
     version: 'preview1',

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { closeSync, copyFileSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { fileURLToPath } from 'node:url';
 import { dirname, join, relative, resolve } from 'node:path';
 import { test } from 'node:test';
 import { WASI } from 'node:wasi';
@@ -149,6 +150,34 @@ test('a PWD that is not absolute changes no folder', async () => {
     }
 });
 
+
+// A working folder removed after the shell entered it: the native program
+// lists an absolute name there and opens no relative one, and so does the
+// runner, with nothing on standard error.
+test('in a working folder that was removed, an absolute name lists and a relative one opens nothing', () => {
+    const runner = resolve(process.env.KELVOR_WASM.replace(/\.wasm$/, '.mjs'));
+    const sample = fileURLToPath(new URL('../../examples/PEOPLE.DBF', import.meta.url));
+    const golden = readFileSync(new URL('../../tests/golden/PEOPLE.txt', import.meta.url), 'utf8');
+    const folder = mkdtempSync(join(tmpdir(), 'kelvor-removed-'));
+    try {
+        const removed = join(folder, 'removed');
+        // A new folder of the same name holds the table, so that a runner
+        // that takes the name for the working folder (PWD, as a user's shell
+        // sets it) would open a file in the place of none.
+        const run = (name) => {
+            mkdirSync(removed);
+            const ran = spawnSync('/bin/sh', ['-c', 'cd "$1" && rmdir "$1" && mkdir "$1" && cp "$2" "$1" && exec "$3" "$4" "$5"',
+                'sh', removed, sample, process.execPath, runner, name],
+            { encoding: 'utf8', env: { ...process.env, PWD: removed } });
+            rmSync(removed, { recursive: true });
+            return { status: ran.status, stdout: ran.stdout, stderr: ran.stderr };
+        };
+        assert.deepEqual(run(sample), { status: 0, stdout: golden.replace('PEOPLE.DBF', sample), stderr: '' });
+        assert.deepEqual(run('PEOPLE.DBF'), { status: 1, stdout: 'Kelvor v3.03 QVL Error Opening PEOPLE.DBF!\n', stderr: '' });
+    } finally {
+        rmSync(folder, { recursive: true, force: true });
+    }
+});
 
 // The cases that every host keeps (tests/hosts/cases.json) that apply to
 // the runner, each run as a user runs it, from the scratch folder.
