@@ -5,9 +5,9 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { closeSync, copyFileSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { fileURLToPath } from 'node:url';
 import { dirname, join, relative, resolve } from 'node:path';
 import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { WASI } from 'node:wasi';
 import { windowsHost, windowsImports } from '../node/windows.mjs';
 
@@ -149,7 +149,6 @@ test('a PWD that is not absolute changes no folder', async () => {
         rmSync(folder, { recursive: true, force: true });
     }
 });
-
 
 // A working folder removed after the shell entered it: the native program
 // lists an absolute name there and opens no relative one, and so does the

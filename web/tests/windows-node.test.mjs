@@ -36,9 +36,9 @@ before(() => {
     mkdirSync(join(scratch, 'home'), { recursive: true });
     mkdirSync(prefix);
     // The server stays up from the first run to the last (and a minute past
-    // the last, should after() never come): one that ends whenever no run
-    // is on for a moment may be ending just as the next run connects, which
-    // then fails with no output, as it did once in a loaded suite.
+    // the last, should after() never come), as in the Windows program's
+    // tests: one that ends whenever no run is on for a moment may be ending
+    // just as the next run connects.
     execFileSync('wineserver', ['-p60'], { env: environment, stdio: 'ignore' });
     execFileSync('wineboot', ['-i'], { env: environment, stdio: 'ignore' });
     // Node 22 starts only where Windows reports 8.1 or later.
