@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -137,17 +138,56 @@ struct Literal {
     std::string_view tail;
 };
 
+template <typename Sink>
+void writePadding(Sink& output, char fill, std::size_t count)
+{
+    static constexpr std::string_view spaces = "                ";
+    static constexpr std::string_view zeros = "0000000000000000";
+    const std::string_view run = fill == '0' ? zeros : spaces;
+    for (; count > run.size(); count -= run.size()) {
+        output.write(run);
+    }
+    output.write({run.data(), count});
+}
+
+template <typename Sink>
+void writeValue(Sink& output, const Piece& piece, const Value& value)
+{
+    std::array<char, 20> digits{};  // enough for any 64-bit number
+    std::string_view shown = value.text;
+    if (piece.isNumber) {
+        const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), value.number).ptr;
+        shown = {digits.data(), static_cast<std::size_t>(end - digits.data())};
+    }
+    const std::size_t padding = piece.width > shown.size() ? piece.width - shown.size() : 0;
+    if (piece.leftJustified) {
+        output.write(shown);
+        writePadding(output, ' ', padding);
+    } else {
+        writePadding(output, piece.fill, padding);
+        output.write(shown);
+    }
+}
+
 // Writes each piece's text and then its value, and at last the tail.
-void writePieces(OutputStream& output, std::span<const Piece> pieces, std::span<const Value> values,
-                 std::string_view tail);
+template <typename Sink>
+void writePieces(Sink& output, std::span<const Piece> pieces, std::span<const Value> values, std::string_view tail)
+{
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        output.write(pieces[i].text);
+        writeValue(output, pieces[i], values[i]);
+    }
+    output.write(tail);
+}
 
 }  // namespace detail
 
 // Writes `literal` with its placeholders replaced by `values`, straight onto
-// the stream, so a line has no length limit. The literal is checked here,
-// against the types of the values given.
-template <typename... Values>
-void print(OutputStream& output, const detail::Literal<detail::ValueOf<Values>...>& literal, const Values&... values)
+// the stream (or any sink with a write of a string_view), so a line has no
+// length limit. The literal is checked here, against the types of the values
+// given.
+template <typename Sink, typename... Values>
+void print(Sink& output, const detail::Literal<detail::ValueOf<Values>...>& literal, const Values&... values)
 {
     const std::array<detail::Value, sizeof...(Values)> converted{detail::valueOf(values)...};
     detail::writePieces(output, literal.pieces, converted, literal.tail);

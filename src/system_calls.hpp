@@ -59,6 +59,55 @@ public:
     [[nodiscard]] int close(int descriptor) override;
 };
 
+// What a folder's listing hands over, a name at a time.
+class FolderVisitor {
+public:
+    virtual void visit(std::string_view name) = 0;
+
+protected:
+    ~FolderVisitor() = default;
+};
+
+// The further calls that only the notes program makes: how large a table is,
+// a byte at a given place, and the names that stand beside it.
+class CompanionCalls {
+public:
+    CompanionCalls(const CompanionCalls&) = delete;
+    CompanionCalls& operator=(const CompanionCalls&) = delete;
+
+    // The size of the open file in bytes, or -1 when it cannot be told.
+    [[nodiscard]] virtual std::int64_t size(int descriptor) = 0;
+
+    // One request for buffer.size() bytes from `offset`, the file's position
+    // left as it was. Yields what read() yields.
+    [[nodiscard]] virtual std::ptrdiff_t readAt(int descriptor, std::uint64_t offset,
+                                                std::span<std::uint8_t> buffer) = 0;
+
+    // Hands each name of the folder `path` to `visitor`, "." and ".."
+    // excepted. Yields false when the folder cannot be listed.
+    [[nodiscard]] virtual bool listFolder(const char* path, FolderVisitor& visitor) = 0;
+
+    // How many bytes at the start of `path` name its folder, the last
+    // separator included: 0 for a name in the working folder.
+    [[nodiscard]] virtual std::size_t folderLength(std::string_view path) = 0;
+
+protected:
+    CompanionCalls() = default;
+    ~CompanionCalls() = default;
+};
+
+// The same calls of the system the program is built for.
+class CompanionSystem final : public CompanionCalls {
+public:
+    CompanionSystem() noexcept;
+
+    [[nodiscard]] std::int64_t size(int descriptor) override;
+    [[nodiscard]] std::ptrdiff_t readAt(int descriptor, std::uint64_t offset, std::span<std::uint8_t> buffer) override;
+    [[nodiscard]] bool listFolder(const char* path, FolderVisitor& visitor) override;
+    [[nodiscard]] std::size_t folderLength(std::string_view path) override;
+};
+
+inline constexpr int standardInput = 0;
 inline constexpr int standardOutput = 1;
 inline constexpr int standardError = 2;
 

@@ -28,6 +28,15 @@ public:
     // Yields false when the close failed.
     [[nodiscard]] bool close();
 
+    // The process's standard input, as a file to read.
+    [[nodiscard]] static InputFile standardInput(SystemCalls& system) noexcept
+    {
+        return InputFile{system, kelvor::standardInput};
+    }
+
+    // For the calls beyond the seam's reads: the file's size, a byte at a place.
+    [[nodiscard]] int descriptor() const noexcept { return descriptor_; }
+
 private:
     InputFile(SystemCalls& system, int descriptor) noexcept : system_{&system}, descriptor_{descriptor} {}
 

@@ -5,11 +5,15 @@ namespace kelvor {
 namespace {
 
 namespace header_offset {
+inline constexpr std::size_t version = 0;
 inline constexpr std::size_t year = 1;
 inline constexpr std::size_t month = 2;
 inline constexpr std::size_t day = 3;
 inline constexpr std::size_t recordCount = 4;
+inline constexpr std::size_t headerLength = 8;
 inline constexpr std::size_t recordLength = 10;
+inline constexpr std::size_t tableFlags = 28;
+inline constexpr std::size_t languageDriver = 29;
 }  // namespace header_offset
 
 namespace descriptor_offset {
@@ -18,8 +22,6 @@ inline constexpr std::size_t type = 11;
 inline constexpr std::size_t width = 16;
 inline constexpr std::size_t decimals = 17;
 }  // namespace descriptor_offset
-
-inline constexpr std::uint8_t terminator = 0x0D;
 
 std::uint16_t littleEndian16(BlockBytes bytes, std::size_t offset)
 {
@@ -43,11 +45,15 @@ bool readBlock(InputFile& table, std::array<std::uint8_t, blockSize>& block)
 TableHeader decodeTableHeader(BlockBytes bytes)
 {
     return TableHeader{
+        .version = bytes[header_offset::version],
         .year = bytes[header_offset::year],
         .month = bytes[header_offset::month],
         .day = bytes[header_offset::day],
         .recordCount = littleEndian32(bytes, header_offset::recordCount),
+        .headerLength = littleEndian16(bytes, header_offset::headerLength),
         .recordLength = littleEndian16(bytes, header_offset::recordLength),
+        .tableFlags = bytes[header_offset::tableFlags],
+        .languageDriver = bytes[header_offset::languageDriver],
     };
 }
 
@@ -75,11 +81,25 @@ std::optional<TableHeader> readTableHeader(InputFile& table)
 
 std::optional<FieldDescriptor> readFieldDescriptor(InputFile& table)
 {
-    std::array<std::uint8_t, blockSize> block;
-    if (!readBlock(table, block) || block[0] == terminator) {
+    const WalkStep step = readWalkStep(table);
+    if (step.kind != WalkStep::Kind::descriptor) {
         return std::nullopt;
     }
-    return decodeFieldDescriptor(block);
+    return step.descriptor;
+}
+
+WalkStep readWalkStep(InputFile& table)
+{
+    WalkStep step;
+    const std::ptrdiff_t count = table.read(step.block);
+    step.count = count > 0 ? static_cast<std::size_t>(count) : 0;
+    if (step.count > 0 && step.block[0] == terminatorByte) {
+        step.kind = WalkStep::Kind::terminator;
+    } else if (step.count == blockSize) {
+        step.kind = WalkStep::Kind::descriptor;
+        step.descriptor = decodeFieldDescriptor(step.block);
+    }
+    return step;
 }
 
 }  // namespace kelvor

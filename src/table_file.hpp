@@ -18,11 +18,15 @@ inline constexpr std::size_t blockSize = 32;
 using BlockBytes = std::span<const std::uint8_t, blockSize>;
 
 struct TableHeader {
+    std::uint8_t version = 0;
     std::uint8_t year = 0;  // as stored: years since 1900
     std::uint8_t month = 0;
     std::uint8_t day = 0;
     std::uint32_t recordCount = 0;
+    std::uint16_t headerLength = 0;
     std::uint16_t recordLength = 0;
+    std::uint8_t tableFlags = 0;      // byte 28
+    std::uint8_t languageDriver = 0;  // byte 29: the code page of the text
 };
 
 inline constexpr std::size_t maxNameLength = 11;
@@ -48,5 +52,20 @@ struct FieldDescriptor {
 // walk, which is a block that begins with 0x0D or one that does not arrive
 // whole.
 [[nodiscard]] std::optional<FieldDescriptor> readFieldDescriptor(InputFile& table);
+
+inline constexpr std::uint8_t terminatorByte = 0x0D;
+
+// One step of the same walk, with what ended it where it ended.
+struct WalkStep {
+    enum class Kind { descriptor, terminator, shortBlock };
+    Kind kind = Kind::shortBlock;
+    FieldDescriptor descriptor;
+    // The block as read: whole for a descriptor, as far as it arrived for a
+    // terminator or a short block.
+    std::array<std::uint8_t, blockSize> block{};
+    std::size_t count = 0;
+};
+
+[[nodiscard]] WalkStep readWalkStep(InputFile& table);
 
 }  // namespace kelvor

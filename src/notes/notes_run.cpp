@@ -1,0 +1,207 @@
+#include "notes_run.hpp"
+
+#include <array>
+#include <memory>
+
+#include "literal.hpp"
+#include "record_writer.hpp"
+#include "run.hpp"
+#include "table_facts.hpp"
+
+namespace kelvor {
+
+namespace {
+
+constexpr std::string_view usageText =
+    "Usage: kelvor-notes [--json] [--files-from FILE [-0]] [--] [FILE...]\n"
+    "Writes the notes on each DBF table FILE: what its header and field descriptors say, with its size and the\n"
+    "files beside it. --json writes one JSON object a table, a line each; --files-from reads the paths from\n"
+    "FILE (- for standard input), one a line, or ended by NUL bytes with -0. The status is 0 when every\n"
+    "table was read, 1 when one or more were not, 2 for a wrong command line.\n";
+constexpr std::string_view versionText = "kelvor-notes " KELVOR_VERSION "\n";
+constexpr std::string_view unknownOption = "kelvor-notes: %s is no option of kelvor-notes (see kelvor-notes --help).\n";
+constexpr std::string_view missingList = "kelvor-notes: --files-from needs a file to read the paths from.\n";
+constexpr std::string_view nothingToRead = "kelvor-notes: no table named: give one or more paths, or --files-from.\n";
+constexpr std::string_view listNotRead = "kelvor-notes: the list of paths %s cannot be read.\n";
+constexpr std::string_view writeFailed = "kelvor-notes: the notes could not all be written.\n";
+constexpr std::string_view pathTooLong = "kelvor-notes: a path in the list is longer than %u bytes, and is not read.\n";
+
+// A path of the list is held whole, its end 0x00 included.
+constexpr std::size_t longestListedPath = 65535;
+
+struct Options {
+    bool json = false;
+    bool nulSeparated = false;
+    const char* filesFrom = nullptr;
+    std::span<const char* const> paths;
+};
+
+class NotesRun {
+public:
+    NotesRun(SystemCalls& system, CompanionCalls& companions, OutputStream& output, bool json) noexcept
+        : inspector_{system, companions}, output_{output}, json_{json},
+          eachAsDone_{system.kind(standardOutput) != FileKind::regular}
+    {
+    }
+
+    void table(const char* path)
+    {
+        const TableFacts& facts = inspector_.inspect(path);
+        if (json_) {
+            writeJsonRecord(output_, path, facts);
+        } else {
+            if (tables_ > 0) {
+                output_.write("\n");
+            }
+            writeTextRecord(output_, path, facts);
+        }
+        ++tables_;
+        anyNotRead_ = anyNotRead_ || facts.unread != Unread::none;
+        // A reader at the other end of a pipe sees each table as it is done.
+        if (eachAsDone_) {
+            writeFailed_ = !output_.finish() || writeFailed_;
+        }
+    }
+
+    [[nodiscard]] bool anyNotRead() const { return anyNotRead_; }
+    [[nodiscard]] bool writeFailed() const { return writeFailed_; }
+
+private:
+    TableInspector inspector_;
+    OutputStream& output_;
+    bool json_;
+    bool eachAsDone_;
+    std::uint64_t tables_ = 0;
+    bool anyNotRead_ = false;
+    bool writeFailed_ = false;
+};
+
+// Reads the list of paths a piece at a time, handing on each whole one.
+[[nodiscard]] bool readList(InputFile& list, char separator, NotesRun& run, OutputStream& errors)
+{
+    std::array<char, longestListedPath + 1> path{};
+    std::array<std::uint8_t, 65536> piece{};
+    std::size_t length = 0;
+    bool tooLong = false;
+    const auto endOfPath = [&] {
+        // A line of a list made on Windows ends with CR LF.
+        if (separator == '\n' && length > 0 && path[length - 1] == '\r') {
+            --length;
+        }
+        if (tooLong) {
+            print(errors, pathTooLong, longestListedPath);
+            static_cast<void>(errors.finish());
+        } else if (length > 0) {
+            path[length] = '\0';
+            run.table(path.data());
+        }
+        length = 0;
+        tooLong = false;
+    };
+    for (;;) {
+        const std::ptrdiff_t count = list.read(piece);
+        if (count < 0) {
+            return false;
+        }
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+            const char byte = static_cast<char>(piece[i]);
+            if (byte == separator) {
+                endOfPath();
+            } else if (length < longestListedPath) {
+                path[length++] = byte;
+            } else {
+                tooLong = true;
+            }
+        }
+        if (static_cast<std::size_t>(count) < piece.size()) {
+            break;
+        }
+    }
+    if (length > 0 || tooLong) {
+        endOfPath();
+    }
+    return true;
+}
+
+}  // namespace
+
+NotesStatus runNotes(std::span<const char* const> arguments, SystemCalls& system, CompanionCalls& companions,
+                     OutputStream& output, OutputStream& errors)
+{
+    Options options;
+    std::size_t at = 0;
+    for (; at < arguments.size(); ++at) {
+        const std::string_view argument = arguments[at];
+        if (argument == "--") {
+            ++at;
+            break;
+        }
+        if (argument.size() < 2 || argument[0] != '-') {
+            break;
+        }
+        if (argument == "--json") {
+            options.json = true;
+        } else if (argument == "-0") {
+            options.nulSeparated = true;
+        } else if (argument == "--files-from") {
+            if (at + 1 == arguments.size()) {
+                print(errors, missingList);
+                static_cast<void>(errors.finish());
+                return NotesStatus::usage;
+            }
+            options.filesFrom = arguments[++at];
+        } else if (argument.substr(0, 13) == "--files-from=") {
+            options.filesFrom = arguments[at] + 13;
+        } else if (argument == "--help") {
+            print(output, usageText);
+            return output.finish() ? NotesStatus::success : NotesStatus::tableNotRead;
+        } else if (argument == "--version") {
+            print(output, versionText);
+            return output.finish() ? NotesStatus::success : NotesStatus::tableNotRead;
+        } else {
+            print(errors, unknownOption, arguments[at]);
+            static_cast<void>(errors.finish());
+            return NotesStatus::usage;
+        }
+    }
+    options.paths = arguments.subspan(at);
+    if (options.paths.empty() && options.filesFrom == nullptr) {
+        print(errors, nothingToRead);
+        static_cast<void>(errors.finish());
+        return NotesStatus::usage;
+    }
+
+    NotesRun run{system, companions, output, options.json};
+    for (const char* const path : options.paths) {
+        run.table(path);
+    }
+    bool listRead = true;
+    if (options.filesFrom != nullptr) {
+        const std::string_view from = options.filesFrom;
+        std::optional<InputFile> list =
+            from == "-" ? std::optional<InputFile>{InputFile::standardInput(system)} : InputFile::open(system, options.filesFrom);
+        listRead = list && readList(*list, options.nulSeparated ? '\0' : '\n', run, errors);
+        if (list && from != "-") {
+            static_cast<void>(list->close());
+        }
+        if (!listRead) {
+            static_cast<void>(output.finish());
+            print(errors, listNotRead, options.filesFrom);
+            static_cast<void>(errors.finish());
+        }
+    }
+    if (!output.finish() || run.writeFailed()) {
+        print(errors, writeFailed);
+        static_cast<void>(errors.finish());
+        return NotesStatus::tableNotRead;
+    }
+    return run.anyNotRead() || !listRead ? NotesStatus::tableNotRead : NotesStatus::success;
+}
+
+int runNotesProcess(std::span<const char* const> arguments, SystemCalls& system, CompanionCalls& companions)
+{
+    StandardStreams streams{system};
+    return static_cast<int>(runNotes(arguments, system, companions, streams.output, streams.errors));
+}
+
+}  // namespace kelvor
