@@ -45,13 +45,13 @@ bool readBlock(InputFile& table, std::array<std::uint8_t, blockSize>& block)
 TableHeader decodeTableHeader(BlockBytes bytes)
 {
     return TableHeader{
-        .version = bytes[header_offset::version],
         .year = bytes[header_offset::year],
         .month = bytes[header_offset::month],
         .day = bytes[header_offset::day],
         .recordCount = littleEndian32(bytes, header_offset::recordCount),
-        .headerLength = littleEndian16(bytes, header_offset::headerLength),
         .recordLength = littleEndian16(bytes, header_offset::recordLength),
+        .version = bytes[header_offset::version],
+        .headerLength = littleEndian16(bytes, header_offset::headerLength),
         .tableFlags = bytes[header_offset::tableFlags],
         .languageDriver = bytes[header_offset::languageDriver],
     };

@@ -18,13 +18,14 @@ inline constexpr std::size_t blockSize = 32;
 using BlockBytes = std::span<const std::uint8_t, blockSize>;
 
 struct TableHeader {
-    std::uint8_t version = 0;
     std::uint8_t year = 0;  // as stored: years since 1900
     std::uint8_t month = 0;
     std::uint8_t day = 0;
     std::uint32_t recordCount = 0;
-    std::uint16_t headerLength = 0;
     std::uint16_t recordLength = 0;
+    // The listing shows none of these; the notes read them.
+    std::uint8_t version = 0;
+    std::uint16_t headerLength = 0;
     std::uint8_t tableFlags = 0;      // byte 28
     std::uint8_t languageDriver = 0;  // byte 29: the code page of the text
 };

@@ -263,15 +263,19 @@ private:
         const Companion& cpg = facts_.cpg;
         const LanguageDriver* const driver = languageDriverOf(header_.languageDriver);
         if (!cpg.found) {
+            const HexByte hex{header_.languageDriver};
             if (driver != nullptr) {
-                print(text_, "Readers take the text as code page %u, which byte 29 states; no .cpg is beside the "
-                             "table. ",
-                      driver->codePage);
+                print(text_, "Readers take the text as code page %u (%s), which byte 29, %s, states; no .cpg is beside "
+                             "the table.",
+                      driver->codePage, driver->script, hex.c_str());
+            } else if (header_.languageDriver == 0) {
+                text_.write("No code page is stated: byte 29 is 0x00 and no .cpg is beside the table, so each reader "
+                            "takes the text in a code page of its own choosing.");
             } else {
-                text_.write("Each reader takes the text in a code page of its own choosing: neither byte 29 nor a "
-                            ".cpg beside the table states a known one. ");
+                print(text_, "Byte 29, %s, is a language driver of no known code page, and no .cpg is beside the "
+                             "table: each reader takes the text in a code page of its own choosing.",
+                      hex.c_str());
             }
-            writeDriver();
             emit("code-page");
             return;
         }

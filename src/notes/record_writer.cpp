@@ -12,6 +12,29 @@ namespace {
 // takes the next number, and the schema with it.
 constexpr unsigned recordFormat = 1;
 
+// The letter of JSON's two-character escape of `byte`, or 0 where it has none.
+[[nodiscard]] char shortFormOf(std::uint8_t byte)
+{
+    switch (byte) {
+    case '"':
+        return '"';
+    case '\\':
+        return '\\';
+    case '\b':
+        return 'b';
+    case '\f':
+        return 'f';
+    case '\n':
+        return 'n';
+    case '\r':
+        return 'r';
+    case '\t':
+        return 't';
+    default:
+        return 0;
+    }
+}
+
 // Writes text into a JSON string, escaping what JSON asks: the quote, the
 // backslash and the control characters.
 class JsonText {
@@ -28,8 +51,9 @@ public:
             }
             output_.write(text.substr(plain, i - plain));
             plain = i + 1;
-            if (byte == '"' || byte == '\\') {
-                const char escaped[2] = {'\\', static_cast<char>(byte)};
+            const char shortForm = shortFormOf(byte);
+            if (shortForm != 0) {
+                const char escaped[2] = {'\\', shortForm};
                 output_.write({escaped, 2});
             } else {
                 constexpr std::string_view digits = "0123456789abcdef";
