@@ -95,13 +95,6 @@ struct HexByte {
     return count == 1 ? "" : "s";
 }
 
-// The width of a field as the listing shows it: byte 16 for Numeric, bytes
-// 16-17 as one number for every other type.
-[[nodiscard]] std::uint32_t listedWidth(const FieldDescriptor& field)
-{
-    return field.type == 'N' ? field.width : field.widthWord;
-}
-
 [[nodiscard]] bool sameNameInAnyCase(const FieldDescriptor& one, const FieldDescriptor& other)
 {
     for (std::size_t i = 0; i < one.name.size(); ++i) {
@@ -192,13 +185,21 @@ private:
         writeList(text_, held(), chosen, [&](std::size_t i) { print(text_, "%u", i + 1); });
     }
 
-    void writeFieldsWord(auto chosen)
+    [[nodiscard]] std::size_t countOf(auto chosen) const
     {
         std::size_t total = 0;
         for (std::size_t i = 0; i < held(); ++i) {
             total += chosen(i) ? 1U : 0U;
         }
-        text_.write(total == 1 ? "Field " : "Fields ");
+        return total;
+    }
+
+    // "Field " or "Fields ", and whether it was one.
+    bool writeFieldsWord(auto chosen)
+    {
+        const bool one = countOf(chosen) == 1;
+        text_.write(one ? "Field " : "Fields ");
+        return one;
     }
 
     void version()
@@ -339,13 +340,12 @@ private:
                   facts_.cpg.found && codePageNamed(cpgLineOf(facts_.cpg).text()) ? "the .cpg says"
                                                                                     : "byte 29 states");
         }
-        writeFieldsWord(chosen);
-        writeList(text_, held(), chosen, [&](std::size_t i) {
-            print(text_, "%u, ", i + 1);
-            writeName(field(i));
-            text_.write(",");
-        });
-        text_.write(" read otherwise than the listing shows them, whose bytes are code page 437.");
+        const bool one = countOf(chosen) == 1;
+        text_.write(one ? "the name of field " : "the names of fields ");
+        writeFieldNumbers(chosen);
+        text_.write(one ? " is " : " are ");
+        writeList(text_, held(), chosen, [&](std::size_t i) { writeName(field(i)); });
+        text_.write(one ? "; the listing shows its bytes as code page 437." : "; the listing shows their bytes as code page 437.");
         emit("field-names");
     }
 
@@ -408,18 +408,19 @@ private:
         std::uint64_t byteWidths = 1;
         bool wordWide = false;
         for (std::size_t i = 0; i < held(); ++i) {
-            listed += listedWidth(field(i));
+            listed += readersWidthOf(field(i));
             byteWidths += field(i).width;
-            wordWide = wordWide || (field(i).type != 'N' && field(i).decimals != 0);
+            wordWide = wordWide || readersWidthOf(field(i)) != field(i).width;
         }
         if (listed == header_.recordLength) {
             return;
         }
-        print(text_, "Readers take each record as %u bytes, as bytes 10–11 say, but the deletion flag and the widths as "
-                     "listed take %u: they will read the fields from the wrong places.",
+        print(text_, "Readers take each record as %u bytes, as bytes 10–11 say, but the deletion flag and the fields' "
+                     "widths take %u: they will read the fields from the wrong places.",
               header_.recordLength, listed);
         if (wordWide) {
-            print(text_, " With the width of each field that is not Numeric read as byte 16 alone, they take %u, %s.",
+            print(text_, " With the width of each field that is not Numeric or Float read as byte 16 alone, they take "
+                         "%u, %s.",
                   byteWidths, byteWidths == header_.recordLength ? "which fits" : "which does not fit either");
         }
         emit("record-length");
@@ -498,9 +499,10 @@ private:
         if (!any) {
             return;
         }
-        writeFieldsWord(empty);
+        const bool one = writeFieldsWord(empty);
         writeFieldNumbers(empty);
-        text_.write(" have no name (byte 0 is 0x00): readers may refuse the table, or name the field themselves.");
+        text_.write(one ? " has no name (byte 0 is 0x00): readers may refuse the table, or name the field themselves."
+                        : " have no names (byte 0 is 0x00): readers may refuse the table, or name the fields themselves.");
         emit("empty-names");
     }
 
@@ -523,14 +525,17 @@ private:
         if (!any) {
             return;
         }
-        writeFieldsWord(odd);
+        const bool one = writeFieldsWord(odd);
         writeList(text_, held(), odd, [&](std::size_t i) {
             print(text_, "%u (\"", i + 1);
             writeName(field(i));
             text_.write("\")");
         });
-        text_.write(" have names with characters other than letters, digits and the underscore (a space, a sign, a "
-                    "byte above 0x7F): readers that make them column names may change them, or refuse the table.");
+        text_.write(one ? " has a name with characters other than letters, digits and the underscore (a space, a sign, "
+                          "a byte above 0x7F): readers that make it a column name may change it, or refuse the table."
+                        : " have names with characters other than letters, digits and the underscore (a space, a sign, "
+                          "a byte above 0x7F): readers that make them column names may change them, or refuse the "
+                          "table.");
         emit("name-characters");
     }
 
@@ -551,14 +556,16 @@ private:
         if (!any) {
             return;
         }
-        writeFieldsWord(lower);
+        const bool one = writeFieldsWord(lower);
         writeList(text_, held(), lower, [&](std::size_t i) {
             print(text_, "%u (", i + 1);
             writeName(field(i));
             text_.write(")");
         });
-        text_.write(" have lower-case letters in their names, which dBASE writes in capitals: readers that match "
-                    "names exactly may not find them.");
+        text_.write(one ? " has lower-case letters in its name, which dBASE writes in capitals: readers that match "
+                          "names exactly may not find it."
+                        : " have lower-case letters in their names, which dBASE writes in capitals: readers that match "
+                          "names exactly may not find them.");
         emit("lower-case-names");
     }
 
@@ -572,7 +579,7 @@ private:
         if (!any) {
             return;
         }
-        writeFieldsWord(unknown);
+        const bool one = writeFieldsWord(unknown);
         writeList(text_, held(), unknown, [&](std::size_t i) {
             const HexByte hex{field(i).type};
             const auto type = static_cast<char>(field(i).type);
@@ -582,8 +589,10 @@ private:
                 print(text_, "%u (%s)", i + 1, hex.c_str());
             }
         });
-        text_.write(" have a type byte that no format of the dBASE family knows: readers may refuse the table, or "
-                    "leave the field out.");
+        text_.write(one ? " has a type byte that no format of the dBASE family knows: readers may refuse the table, or "
+                          "leave the field out."
+                        : " have type bytes that no format of the dBASE family knows: readers may refuse the table, or "
+                          "leave the fields out.");
         emit("unknown-types");
     }
 
@@ -600,12 +609,14 @@ private:
         if (!any) {
             return;
         }
-        writeFieldsWord(tooMany);
+        const bool one = writeFieldsWord(tooMany);
         writeList(text_, held(), tooMany, [&](std::size_t i) {
             print(text_, "%u (width %u, %u decimals)", i + 1, field(i).width, field(i).decimals);
         });
-        text_.write(" have as many decimals as their width or more, where the point takes a place of the width too: "
-                    "readers may refuse the table, or read its numbers wrongly.");
+        text_.write(one ? " has as many decimals as its width or more, where the point takes a place of the width too: "
+                          "readers may refuse the table, or read its numbers wrongly."
+                        : " have as many decimals as their width or more, where the point takes a place of the width "
+                          "too: readers may refuse the table, or read its numbers wrongly.");
         emit("numeric-decimals");
     }
 
@@ -626,11 +637,11 @@ private:
         const std::string_view stem = stemOf(facts_.tableName);
         const Companion& memo = facts_.memo;
         if (!memo.found) {
-            writeFieldsWord(needs);
+            const bool one = writeFieldsWord(needs);
             writeFieldNumbers(needs);
-            print(text_, " keep their values in a memo file, %s.%s, and none is beside the table (in any case of "
-                         "letters): readers will show those values empty, or refuse the table.",
-                  stem, extension);
+            print(text_, " %s in a memo file, %s.%s, and none is beside the table (in any case of letters): readers "
+                         "will show %s empty, or refuse the table.",
+                  one ? "keeps its values" : "keep their values", stem, extension, one ? "its values" : "those values");
             emit("memo");
             return;
         }
@@ -799,6 +810,11 @@ std::string_view versionNameOf(std::uint8_t version)
         }
     }
     return {};
+}
+
+std::uint32_t readersWidthOf(const FieldDescriptor& field)
+{
+    return field.type == 'N' || field.type == 'F' ? field.width : field.widthWord;
 }
 
 std::string_view typeNameOf(std::uint8_t version, std::uint8_t type)

@@ -56,6 +56,12 @@ struct LanguageDriver {
 // The type byte named ("Character"), or empty where it is none the family knows.
 [[nodiscard]] std::string_view typeNameOf(std::uint8_t version, std::uint8_t type);
 
+// The width of a field as readers take it: byte 16 for Numeric and Float,
+// whose byte 17 is their decimals; bytes 16-17 as one number for every other
+// type, as FoxPro and Clipper write character fields wider than 255. (The
+// listing reads Float as any other type.)
+[[nodiscard]] std::uint32_t readersWidthOf(const FieldDescriptor& field);
+
 // The first line of a .cpg, as text: without a byte-order mark, ended by any
 // line end, trimmed of blanks. UTF-16 with its mark is read as such.
 struct CpgLine {

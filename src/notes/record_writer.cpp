@@ -166,7 +166,7 @@ void writeFields(OutputStream& output, const TableFacts& facts, unsigned codePag
         print(output, ",\"type_byte\":%u,\"type_name\":", field.type);
         writeNullOr(output, typeNameOf(facts.header.version, field.type));
         print(output, ",\"width\":%u,\"decimals\":%u,\"offset\":%u}", width, field.decimals, offset);
-        offset += width;
+        offset += readersWidthOf(field);
     }
 }
 

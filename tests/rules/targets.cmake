@@ -3,14 +3,16 @@
 # user configured it), with warnings as errors, and run by the same cases:
 #   kelvor_target(NAME PRESET preset [KIND kind] [PROGRAM file] [CONTRACT file] [CLOSE_FAILS file] [WIDE_LAUNCHER file]
 #                 [RUNNER words...] [TOOLS programs the build and the runner need...]
-#                 [FIXTURES ...] [ALSO_BUILD targets...])
+#                 [FIXTURES ...] [ALSO_BUILD targets...] [NOTES file])
+# NOTES names the build's kelvor-notes, which is built and run by the notes'
+# cases too.
 # PROGRAM, CONTRACT, CLOSE_FAILS and WIDE_LAUNCHER are named within the build's folder (by
 # default kelvor and tests/contract/kelvor_system_call_contract and
 # kelvor_close_fails); a RUNNER word that names one of the TOOLS becomes
 # that tool's path, and <build> in a RUNNER word stands for the build's
 # folder, which is kelvor_NAME_dir after the call. KIND is posix by default.
 function(kelvor_target name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "LAGGING_TOO" "PRESET;KIND;PROGRAM;CONTRACT;CLOSE_FAILS;WIDE_LAUNCHER"
+    cmake_parse_arguments(PARSE_ARGV 1 arg "LAGGING_TOO" "PRESET;KIND;PROGRAM;CONTRACT;CLOSE_FAILS;WIDE_LAUNCHER;NOTES"
         "RUNNER;TOOLS;FIXTURES;ALSO_BUILD")
     set(missing "")
     foreach(tool IN LISTS arg_TOOLS)
@@ -27,6 +29,9 @@ function(kelvor_target name)
     endif()
     set(binary_dir ${PROJECT_BINARY_DIR}/programs/${arg_PRESET})
     set(kelvor_${name}_dir ${binary_dir} PARENT_SCOPE)
+    if(arg_NOTES)
+        list(APPEND arg_ALSO_BUILD kelvor-notes)
+    endif()
     # Under make, the sub-build is a make of the same job pool, so it runs as
     # many jobs as the top build was given and no more; otherwise it takes
     # CMAKE_BUILD_PARALLEL_LEVEL from the environment, as any build does.
@@ -76,6 +81,12 @@ function(kelvor_target name)
     endif()
     kelvor_end_to_end(${name} KIND ${arg_KIND} PROGRAM ${binary_dir}/${arg_PROGRAM} CONTRACT ${binary_dir}/${arg_CONTRACT}
         CLOSE_FAILS ${binary_dir}/${arg_CLOSE_FAILS} ${wide_launcher} RUNNER ${runner} FIXTURES ${arg_FIXTURES} ${lagging})
+    if(arg_NOTES)
+        kelvor_notes_cases(${name} PROGRAM ${binary_dir}/${arg_NOTES} RUNNER ${runner})
+        if(arg_FIXTURES)
+            set_tests_properties(${name}.NotesOfEachCase PROPERTIES FIXTURES_REQUIRED "${arg_FIXTURES}")
+        endif()
+    endif()
 endfunction()
 
 # The suite's own build of PRESET, in a folder built before a change to the

@@ -1,0 +1,25 @@
+# kelvor-notes on the cases of tests/notes/kelvor_notes_cases.json, in both
+# forms, each JSON line checked against doc/kelvor-notes.schema.json, with
+# Debian's Python and its python3-jsonschema.
+execute_process(COMMAND /usr/bin/python3 -c "import jsonschema"
+    RESULT_VARIABLE kelvor_jsonschema OUTPUT_QUIET ERROR_QUIET)
+if(kelvor_jsonschema EQUAL 0)
+    set(kelvor_notes_schema "")
+    add_test(NAME notes.SchemaRefusesABrokenRecord
+        COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/notes/schema_test)
+    set_tests_properties(notes.SchemaRefusesABrokenRecord PROPERTIES LABELS notes)
+else()
+    set(kelvor_notes_schema --no-schema)
+    kelvor_skipped_test(notes.SKIPPED_needs_python3-jsonschema
+        "needs Debian's /usr/bin/python3 with python3-jsonschema: the notes' records are not checked against their schema")
+endif()
+
+# The cases against one build of kelvor-notes: its runner's words first, if any.
+#   kelvor_notes_cases(NAME PROGRAM program [RUNNER words...])
+function(kelvor_notes_cases name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "PROGRAM" "RUNNER")
+    add_test(NAME ${name}.NotesOfEachCase
+        COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/notes/run_cases ${kelvor_notes_schema} ${arg_RUNNER}
+            ${arg_PROGRAM})
+    set_tests_properties(${name}.NotesOfEachCase PROPERTIES LABELS "${name};notes" TIMEOUT 300)
+endfunction()
