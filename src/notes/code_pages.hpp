@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text_part.hpp"
+
 namespace kelvor {
 
 // The code pages in which the notes can read a table's text: 437, 850, 852
@@ -90,7 +92,7 @@ struct Utf8Step {
 {
     while (!text.empty()) {
         const Utf8Step step = nextUtf8(text);
-        if (step.point == replacementCharacter && !(step.length == 3 && text.substr(0, 3) == "\xEF\xBF\xBD")) {
+        if (step.point == replacementCharacter && !(step.length == 3 && partOf(text, 0, 3) == "\xEF\xBF\xBD")) {
             return false;
         }
         text.remove_prefix(step.length);

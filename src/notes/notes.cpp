@@ -2,6 +2,7 @@
 
 #include "code_pages.hpp"
 #include "literal.hpp"
+#include "text_part.hpp"
 
 namespace kelvor {
 
@@ -837,7 +838,7 @@ CpgLine cpgLineOf(const Companion& cpg)
     std::array<char, cpgBytesRead> narrowed{};
     // UTF-16 with its byte-order mark: the characters of ASCII taken, any
     // other as '?', which names no code page.
-    if (text.size() >= 2 && (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF")) {
+    if (text.size() >= 2 && (partOf(text, 0, 2) == "\xFF\xFE" || partOf(text, 0, 2) == "\xFE\xFF")) {
         const bool little = text[0] == '\xFF';
         std::size_t length = 0;
         for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
@@ -846,7 +847,7 @@ CpgLine cpgLineOf(const Companion& cpg)
             narrowed[length++] = high == 0 && low < 0x80 ? static_cast<char>(low) : '?';
         }
         text = {narrowed.data(), length};
-    } else if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    } else if (partOf(text, 0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
     }
     // The line ends at any line end of ASCII or Unicode: LF, VT, FF, CR,
@@ -855,12 +856,12 @@ CpgLine cpgLineOf(const Companion& cpg)
     for (; end < text.size(); ++end) {
         const auto byte = static_cast<std::uint8_t>(text[end]);
         if ((byte >= 0x0A && byte <= 0x0D) || (byte >= 0x1C && byte <= 0x1F) || byte == 0x85 ||
-            text.substr(end, 2) == "\xC2\x85" || text.substr(end, 3) == "\xE2\x80\xA8" ||
-            text.substr(end, 3) == "\xE2\x80\xA9") {
+            partOf(text, end, 2) == "\xC2\x85" || partOf(text, end, 3) == "\xE2\x80\xA8" ||
+            partOf(text, end, 3) == "\xE2\x80\xA9") {
             break;
         }
     }
-    text = text.substr(0, end);
+    text = partOf(text, 0, end);
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
@@ -903,7 +904,7 @@ std::optional<unsigned> codePageNamed(std::string_view line)
         return utf8CodePage;
     }
     for (const std::string_view prefix : {"windows-", "ansi ", "oem ", "cp", "ibm"}) {
-        if (name.substr(0, prefix.size()) == prefix) {
+        if (partOf(name, 0, prefix.size()) == prefix) {
             name.remove_prefix(prefix.size());
             break;
         }

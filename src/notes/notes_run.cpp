@@ -1,12 +1,15 @@
 #include "notes_run.hpp"
 
 #include <array>
-#include <memory>
+#include <cstdlib>
+#include <new>
+#include <utility>
 
 #include "literal.hpp"
 #include "record_writer.hpp"
 #include "run.hpp"
 #include "table_facts.hpp"
+#include "text_part.hpp"
 
 namespace kelvor {
 
@@ -24,10 +27,41 @@ constexpr std::string_view missingList = "kelvor-notes: --files-from needs a fil
 constexpr std::string_view nothingToRead = "kelvor-notes: no table named: give one or more paths, or --files-from.\n";
 constexpr std::string_view listNotRead = "kelvor-notes: the list of paths %s cannot be read.\n";
 constexpr std::string_view writeFailed = "kelvor-notes: the notes could not all be written.\n";
+constexpr std::string_view outOfMemory = "kelvor-notes: not enough memory.\n";
 constexpr std::string_view pathTooLong = "kelvor-notes: a path in the list is longer than %u bytes, and is not read.\n";
 
-// A path of the list is held whole, its end 0x00 included.
-constexpr std::size_t longestListedPath = 65535;
+// An object kept off the stack, which a WASI program has little of, in
+// storage of the C library's: the link takes nothing of the C++ runtime.
+template <typename Object>
+class Held {
+public:
+    template <typename... Arguments>
+    explicit Held(Arguments&&... arguments) : memory_{std::malloc(sizeof(Object))}
+    {
+        if (memory_ != nullptr) {
+            object_ = new (memory_) Object{std::forward<Arguments>(arguments)...};
+        }
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held()
+    {
+        if (object_ != nullptr) {
+            object_->~Object();
+        }
+        std::free(memory_);
+    }
+
+    [[nodiscard]] Object* get() const { return object_; }
+
+private:
+    void* memory_;
+    Object* object_ = nullptr;
+};
+
+// A path of the list is held whole, its end 0x00 included: room for the
+// longest name of Windows (32,767 units, a few bytes each in UTF-8 at most).
+constexpr std::size_t longestListedPath = 32767 * 3;
 
 struct Options {
     bool json = false;
@@ -38,8 +72,8 @@ struct Options {
 
 class NotesRun {
 public:
-    NotesRun(SystemCalls& system, CompanionCalls& companions, OutputStream& output, bool json) noexcept
-        : inspector_{system, companions}, output_{output}, json_{json},
+    NotesRun(TableInspector& inspector, SystemCalls& system, OutputStream& output, bool json) noexcept
+        : inspector_{inspector}, output_{output}, json_{json},
           eachAsDone_{system.kind(standardOutput) != FileKind::regular}
     {
     }
@@ -67,7 +101,7 @@ public:
     [[nodiscard]] bool writeFailed() const { return writeFailed_; }
 
 private:
-    TableInspector inspector_;
+    TableInspector& inspector_;
     OutputStream& output_;
     bool json_;
     bool eachAsDone_;
@@ -79,8 +113,12 @@ private:
 // Reads the list of paths a piece at a time, handing on each whole one.
 [[nodiscard]] bool readList(InputFile& list, char separator, NotesRun& run, OutputStream& errors)
 {
-    std::array<char, longestListedPath + 1> path{};
-    std::array<std::uint8_t, 65536> piece{};
+    const Held<std::array<char, longestListedPath + 1>> held;
+    if (held.get() == nullptr) {
+        return false;
+    }
+    std::array<char, longestListedPath + 1>& path = *held.get();
+    std::array<std::uint8_t, 16384> piece{};
     std::size_t length = 0;
     bool tooLong = false;
     const auto endOfPath = [&] {
@@ -150,7 +188,7 @@ NotesStatus runNotes(std::span<const char* const> arguments, SystemCalls& system
                 return NotesStatus::usage;
             }
             options.filesFrom = arguments[++at];
-        } else if (argument.substr(0, 13) == "--files-from=") {
+        } else if (partOf(argument, 0, 13) == "--files-from=") {
             options.filesFrom = arguments[at] + 13;
         } else if (argument == "--help") {
             print(output, usageText);
@@ -171,7 +209,14 @@ NotesStatus runNotes(std::span<const char* const> arguments, SystemCalls& system
         return NotesStatus::usage;
     }
 
-    NotesRun run{system, companions, output, options.json};
+    // The inspector holds the descriptors and a folder's names: off the stack.
+    const Held<TableInspector> inspector{system, companions};
+    if (inspector.get() == nullptr) {
+        print(errors, outOfMemory);
+        static_cast<void>(errors.finish());
+        return NotesStatus::tableNotRead;
+    }
+    NotesRun run{*inspector.get(), system, output, options.json};
     for (const char* const path : options.paths) {
         run.table(path);
     }

@@ -3,6 +3,7 @@
 #include "code_pages.hpp"
 #include "literal.hpp"
 #include "notes.hpp"
+#include "text_part.hpp"
 
 namespace kelvor {
 
@@ -49,7 +50,7 @@ public:
             if (byte >= 0x20 && byte != '"' && byte != '\\') {
                 continue;
             }
-            output_.write(text.substr(plain, i - plain));
+            output_.write(partOf(text, plain, i - plain));
             plain = i + 1;
             const char shortForm = shortFormOf(byte);
             if (shortForm != 0) {
@@ -61,7 +62,7 @@ public:
                 output_.write({escaped, 6});
             }
         }
-        output_.write(text.substr(plain));
+        output_.write(partOf(text, plain));
     }
 
 private:

@@ -26,8 +26,8 @@ namespace {
 [[nodiscard]] bool isNamed(std::string_view name, std::string_view stem, std::string_view extension)
 {
     return name.size() == stem.size() + 1 + extension.size() && name[stem.size()] == '.' &&
-           equalInAnyCase(name.substr(0, stem.size()), stem) &&
-           equalInAnyCase(name.substr(stem.size() + 1), extension);
+           equalInAnyCase(partOf(name, 0, stem.size()), stem) &&
+           equalInAnyCase(partOf(name, stem.size() + 1), extension);
 }
 
 [[nodiscard]] bool mayBeCompanion(std::string_view name)
@@ -36,7 +36,7 @@ namespace {
     if (dot == std::string_view::npos || name.size() - dot != 4) {
         return false;
     }
-    const std::string_view extension = name.substr(dot + 1);
+    const std::string_view extension = partOf(name, dot + 1);
     for (const std::string_view known : {"cpg", "dbt", "fpt", "smt"}) {
         if (equalInAnyCase(extension, known)) {
             return true;
@@ -130,8 +130,8 @@ const TableFacts& TableInspector::inspect(const char* path)
 
     const std::string_view pathText = path;
     const std::size_t folderLength = companions_.folderLength(pathText);
-    const std::string_view folder = pathText.substr(0, folderLength);
-    facts_.tableName = pathText.substr(folderLength);
+    const std::string_view folder = partOf(pathText, 0, folderLength);
+    facts_.tableName = partOf(pathText, folderLength);
 
     std::optional<InputFile> table = InputFile::open(system_, path);
     if (!table) {
@@ -224,7 +224,7 @@ void TableInspector::findBeside(std::string_view path, std::string_view folder, 
     if (!listFolder(folder)) {
         return;
     }
-    BestMatch match{stemOf(path.substr(folder.size())), extension};
+    BestMatch match{stemOf(partOf(path, folder.size())), extension};
     if (folderOverflowed_) {
         static_cast<void>(companions_.listFolder(folder.empty() ? "." : folder_.data(), match));
     } else {

@@ -8,6 +8,7 @@
 
 #include "system_calls.hpp"
 #include "table_file.hpp"
+#include "text_part.hpp"
 
 namespace kelvor {
 
@@ -89,7 +90,7 @@ struct TableFacts {
 [[nodiscard]] inline std::string_view stemOf(std::string_view name)
 {
     const std::size_t dot = name.rfind('.');
-    return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+    return dot == std::string_view::npos || dot == 0 ? name : partOf(name, 0, dot);
 }
 
 // Reads tables one after another, keeping the names of the last folder

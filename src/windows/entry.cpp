@@ -1,39 +1,13 @@
-// The Windows program's entry: wmain, whose arguments are the names as the
-// system holds them, where a narrow main would get them in the ANSI code
-// page, which cannot hold every name. They are carried on in UTF-8, which
-// the system calls turn back into the wide names: shown with U+FFFD for a
-// surrogate without its pair, and opened by the name as carried, which keeps
-// it (arguments.hpp).
-
-#include <cstddef>
-#include <new>
 #include <span>
-#include <string_view>
 
 #include "run.hpp"
-#include "system_calls.hpp"
-#include "arguments.hpp"
+#include "wide_entry.hpp"
 
 int wmain(int argc, wchar_t** argv)
 {
     kelvor::OperatingSystem system;
-    const auto wide = argc > 0 ? std::span<const wchar_t* const>{argv + 1, static_cast<std::size_t>(argc - 1)}
-                               : std::span<const wchar_t* const>{};
-    const kelvor::Utf8ArgumentsSize size = kelvor::utf8ArgumentsSize(wide);
-    auto* const pointers = new (std::nothrow) const char*[2 * size.pointers];
-    auto* const text = new (std::nothrow) char[2 * size.textBytes];
-    if (pointers == nullptr || text == nullptr) {
-        // A failure of the platform's own, before the program's work begins.
-        constexpr std::string_view failure = "Kelvor: not enough memory.\n";
-        static_cast<void>(system.write(kelvor::standardError, failure));
-        return 255;
-    }
-    // Kept until the process ends, as a runtime keeps the narrow arguments.
-    const auto shown = kelvor::toUtf8Arguments(wide, {pointers, size.pointers}, {text, size.textBytes},
-                                               kelvor::UnpairedSurrogate::asReplacement);
-    const auto carried =
-        kelvor::toUtf8Arguments(wide, {pointers + size.pointers, size.pointers},
-                                {text + size.textBytes, size.textBytes}, kelvor::UnpairedSurrogate::asItself);
-    kelvor::CarriedArgumentNames names{system, shown, carried};
-    return kelvor::runProcess(shown, names);
+    return kelvor::runOverWideArguments(argc, argv, system,
+                                        [](std::span<const char* const> arguments, kelvor::SystemCalls& names) {
+                                            return kelvor::runProcess(arguments, names);
+                                        });
 }

@@ -14,12 +14,24 @@ else()
         "needs Debian's /usr/bin/python3 with python3-jsonschema: the notes' records are not checked against their schema")
 endif()
 
-# The cases against one build of kelvor-notes: its runner's words first, if any.
-#   kelvor_notes_cases(NAME PROGRAM program [RUNNER words...])
+# The cases against one build of kelvor-notes, a run each (NAME.NotesOfEachCase)
+# or all in one run (NAME.NotesOfAllCasesInOneRun): its runner's words first,
+# if any; CRLF for a program whose text streams end lines so.
+#   kelvor_notes_cases(NAME PROGRAM program [EACH] [ONE_RUN] [CRLF] [RUNNER words...])
 function(kelvor_notes_cases name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "PROGRAM" "RUNNER")
-    add_test(NAME ${name}.NotesOfEachCase
-        COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/notes/run_cases ${kelvor_notes_schema} ${arg_RUNNER}
-            ${arg_PROGRAM})
-    set_tests_properties(${name}.NotesOfEachCase PROPERTIES LABELS "${name};notes" TIMEOUT 300)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "EACH;ONE_RUN;CRLF" "PROGRAM" "RUNNER")
+    set(options ${kelvor_notes_schema})
+    if(arg_CRLF)
+        list(APPEND options --crlf)
+    endif()
+    set(script ${CMAKE_CURRENT_SOURCE_DIR}/notes/run_cases)
+    if(arg_EACH)
+        add_test(NAME ${name}.NotesOfEachCase COMMAND /usr/bin/python3 ${script} ${options} ${arg_RUNNER} ${arg_PROGRAM})
+        set_tests_properties(${name}.NotesOfEachCase PROPERTIES LABELS "${name};notes" TIMEOUT 300)
+    endif()
+    if(arg_ONE_RUN)
+        add_test(NAME ${name}.NotesOfAllCasesInOneRun
+            COMMAND /usr/bin/python3 ${script} ${options} --one-run ${arg_RUNNER} ${arg_PROGRAM})
+        set_tests_properties(${name}.NotesOfAllCasesInOneRun PROPERTIES LABELS "${name};notes" TIMEOUT 300)
+    endif()
 endfunction()

@@ -9,7 +9,7 @@ find_file(KELVOR_WASI_LIBC libc.a PATHS /usr/lib/wasm32-wasi NO_DEFAULT_PATH)
 if(KELVOR_WASI_LIBC)
     kelvor_target(wasi PRESET wasi KIND wasi PROGRAM kelvor.mjs CONTRACT tests/contract/kelvor_system_call_contract.mjs
         CLOSE_FAILS tests/contract/kelvor_close_fails.mjs RUNNER node TOOLS clang++ wasm-ld node npm
-        ALSO_BUILD kelvor_page kelvor_npm_package LAGGING_TOO)
+        ALSO_BUILD kelvor_page kelvor_npm_package LAGGING_TOO NOTES kelvor-notes.mjs)
     if(TARGET kelvor_wasi)
         kelvor_rules_test(wasi)
         # The npm package, installed from its tarball, lists the sample.

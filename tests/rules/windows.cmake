@@ -7,7 +7,8 @@ set(wine_environment WINEPREFIX=${wine}/prefix HOME=${wine}/home XDG_CONFIG_HOME
     XDG_DATA_HOME=${wine}/home/data XDG_CACHE_HOME=${wine}/home/cache TMPDIR=${wine}/tmp WINEDEBUG=-all
     WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= LC_ALL=C.UTF-8)
 kelvor_target(windows PRESET windows KIND windows PROGRAM kelvor.exe CONTRACT tests/contract/kelvor_system_call_contract.exe
-    CLOSE_FAILS tests/contract/kelvor_close_fails.exe WIDE_LAUNCHER tests/contract/kelvor_wide_launcher.exe RUNNER env ${wine_environment} wine FIXTURES wine TOOLS x86_64-w64-mingw32-g++-posix wine env)
+    CLOSE_FAILS tests/contract/kelvor_close_fails.exe WIDE_LAUNCHER tests/contract/kelvor_wide_launcher.exe RUNNER env ${wine_environment} wine FIXTURES wine TOOLS x86_64-w64-mingw32-g++-posix wine env
+    NOTES kelvor-notes.exe)
 if(TARGET kelvor_windows)
     # One scratch prefix for all the cases, made before and its server
     # ended after. The server stays up from the first case to the last
