@@ -3,6 +3,7 @@
 # The manual page and the README name the folders of the install prefix
 # given at configure time.
 configure_file(doc/kelvor.1.in kelvor.1 @ONLY)
+configure_file(doc/kelvor-notes.1.in kelvor-notes.1 @ONLY)
 configure_file(doc/README.in README @ONLY)
 
 # The project has no mailbox and no site of its own yet: a packager sets
@@ -28,17 +29,19 @@ endforeach()
 # Manual page and changelog compressed as distributions want them: gzip -n
 # leaves out the name and the time, so the bytes depend on the text alone.
 find_program(GZIP gzip)
-set(KELVOR_MAN_PAGE ${PROJECT_BINARY_DIR}/kelvor.1)
+set(KELVOR_MAN_PAGES ${PROJECT_BINARY_DIR}/kelvor.1 ${PROJECT_BINARY_DIR}/kelvor-notes.1)
 set(KELVOR_CHANGELOG ${PROJECT_BINARY_DIR}/changelog)
 if(GZIP)
-    add_custom_command(OUTPUT kelvor.1.gz
-        COMMAND ${GZIP} -9 -n -c kelvor.1 > kelvor.1.gz
-        DEPENDS ${KELVOR_MAN_PAGE} VERBATIM)
+    foreach(page kelvor.1 kelvor-notes.1)
+        add_custom_command(OUTPUT ${page}.gz
+            COMMAND ${GZIP} -9 -n -c ${page} > ${page}.gz
+            DEPENDS ${PROJECT_BINARY_DIR}/${page} VERBATIM)
+    endforeach()
     add_custom_command(OUTPUT changelog.gz
         COMMAND ${GZIP} -9 -n -c changelog > changelog.gz
         DEPENDS ${KELVOR_CHANGELOG} VERBATIM)
-    add_custom_target(kelvor_docs ALL DEPENDS kelvor.1.gz changelog.gz rpm-changelog)
-    set(KELVOR_MAN_PAGE ${PROJECT_BINARY_DIR}/kelvor.1.gz)
+    add_custom_target(kelvor_docs ALL DEPENDS kelvor.1.gz kelvor-notes.1.gz changelog.gz rpm-changelog)
+    set(KELVOR_MAN_PAGES ${PROJECT_BINARY_DIR}/kelvor.1.gz ${PROJECT_BINARY_DIR}/kelvor-notes.1.gz)
     set(KELVOR_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
 else()
     add_custom_target(kelvor_docs ALL DEPENDS changelog rpm-changelog)
@@ -49,9 +52,9 @@ endif()
 # share/licenses/kelvor); and Debian's own files, which only the
 # .deb holds: the licence in Debian's copyright format, NEWS as a Debian
 # changelog, and the lintian override.
-install(TARGETS kelvor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${KELVOR_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_BINARY_DIR}/README DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(TARGETS kelvor kelvor-notes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${KELVOR_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/README doc/kelvor-notes.schema.json DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/PEOPLE.DBF examples/PEOPLE.DBT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES NEWS.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT upstream)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/kelvor COMPONENT upstream)

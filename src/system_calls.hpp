@@ -59,13 +59,23 @@ public:
     [[nodiscard]] int close(int descriptor) override;
 };
 
-// What a folder's listing hands over, a name at a time.
+// What a folder's listing hands over, a name at a time, to any callable
+// that takes a std::string_view. A plain function and its object, not a
+// virtual call: the listing is the system's, the callable the program's,
+// and the two are built with and without type information.
 class FolderVisitor {
 public:
-    virtual void visit(std::string_view name) = 0;
+    template <typename Visit>
+    explicit FolderVisitor(Visit& visit) noexcept
+        : callable_{&visit}, call_{[](void* callable, std::string_view name) { (*static_cast<Visit*>(callable))(name); }}
+    {
+    }
 
-protected:
-    ~FolderVisitor() = default;
+    void visit(std::string_view name) const { call_(callable_, name); }
+
+private:
+    void* callable_;
+    void (*call_)(void*, std::string_view);
 };
 
 // The further calls that only the notes program makes: how large a table is,
@@ -85,7 +95,7 @@ public:
 
     // Hands each name of the folder `path` to `visitor`, "." and ".."
     // excepted. Yields false when the folder cannot be listed.
-    [[nodiscard]] virtual bool listFolder(const char* path, FolderVisitor& visitor) = 0;
+    [[nodiscard]] virtual bool listFolder(const char* path, const FolderVisitor& visitor) = 0;
 
     // How many bytes at the start of `path` name its folder, the last
     // separator included: 0 for a name in the working folder.
@@ -103,7 +113,7 @@ public:
 
     [[nodiscard]] std::int64_t size(int descriptor) override;
     [[nodiscard]] std::ptrdiff_t readAt(int descriptor, std::uint64_t offset, std::span<std::uint8_t> buffer) override;
-    [[nodiscard]] bool listFolder(const char* path, FolderVisitor& visitor) override;
+    [[nodiscard]] bool listFolder(const char* path, const FolderVisitor& visitor) override;
     [[nodiscard]] std::size_t folderLength(std::string_view path) override;
 };
 

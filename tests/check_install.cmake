@@ -5,13 +5,14 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-# The program, its manual page, the README, NEWS, the licence (where RPM
-# keeps licences) and the sample; none of Debian's own files, which only
-# the .deb holds. The README keeps to 80 columns.
+# The programs, their manual pages, the README, the notes' schema, NEWS, the
+# licence (where RPM keeps licences) and the sample; none of Debian's own
+# files, which only the .deb holds. The README keeps to 80 columns.
 file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(SORT installed)
-set(expected bin/kelvor share/doc/kelvor/NEWS.md share/doc/kelvor/README share/doc/kelvor/examples/PEOPLE.DBF
-    share/doc/kelvor/examples/PEOPLE.DBT share/licenses/kelvor/LICENSE share/man/man1/kelvor.1.gz)
+set(expected bin/kelvor bin/kelvor-notes share/doc/kelvor/NEWS.md share/doc/kelvor/README
+    share/doc/kelvor/examples/PEOPLE.DBF share/doc/kelvor/examples/PEOPLE.DBT share/doc/kelvor/kelvor-notes.schema.json
+    share/licenses/kelvor/LICENSE share/man/man1/kelvor-notes.1.gz share/man/man1/kelvor.1.gz)
 if(NOT installed STREQUAL expected)
     message(FATAL_ERROR "cmake --install installs:\n${installed}\nnot:\n${expected}")
 endif()
@@ -25,4 +26,10 @@ execute_process(COMMAND "${PREFIX}/bin/kelvor" PEOPLE.DBF
 file(READ "${GOLDEN}" golden)
 if(NOT status EQUAL 0 OR NOT errors STREQUAL "" OR NOT listing STREQUAL golden)
     message(FATAL_ERROR "installed kelvor: status ${status}, errors '${errors}', listing:\n${listing}")
+endif()
+execute_process(COMMAND "${PREFIX}/bin/kelvor-notes" PEOPLE.DBF
+    WORKING_DIRECTORY "${EXAMPLES}"
+    OUTPUT_VARIABLE notes ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT errors STREQUAL "" OR NOT notes MATCHES "^PEOPLE.DBF:\nversion: 0x83: ")
+    message(FATAL_ERROR "installed kelvor-notes: status ${status}, errors '${errors}', notes:\n${notes}")
 endif()

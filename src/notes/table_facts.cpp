@@ -47,11 +47,11 @@ namespace {
 
 // Of the names that match, the first in byte order, so that two files whose
 // names differ only in case give the same choice on every system.
-class BestMatch final : public FolderVisitor {
+class BestMatch {
 public:
     BestMatch(std::string_view stem, std::string_view extension) noexcept : stem_{stem}, extension_{extension} {}
 
-    void visit(std::string_view name) override
+    void operator()(std::string_view name)
     {
         if (name.size() <= longestName && isNamed(name, stem_, extension_) && (best_.empty() || name < best_)) {
             for (std::size_t i = 0; i < name.size(); ++i) {
@@ -70,11 +70,11 @@ private:
     std::string_view best_;
 };
 
-class CandidateNames final : public FolderVisitor {
+class CandidateNames {
 public:
-    CandidateNames(std::span<char> arena) noexcept : arena_{arena} {}
+    explicit CandidateNames(std::span<char> arena) noexcept : arena_{arena} {}
 
-    void visit(std::string_view name) override
+    void operator()(std::string_view name)
     {
         if (!mayBeCompanion(name)) {
             return;
@@ -209,7 +209,8 @@ bool TableInspector::listFolder(std::string_view folder)
     folder_[folder.size()] = '\0';
     folderLength_ = folder.size();
     CandidateNames candidates{names_};
-    if (!companions_.listFolder(folder.empty() ? "." : folder_.data(), candidates)) {
+    FolderVisitor visitor{candidates};
+    if (!companions_.listFolder(folder.empty() ? "." : folder_.data(), visitor)) {
         return false;
     }
     namesLength_ = candidates.length;
@@ -226,11 +227,12 @@ void TableInspector::findBeside(std::string_view path, std::string_view folder, 
     }
     BestMatch match{stemOf(partOf(path, folder.size())), extension};
     if (folderOverflowed_) {
-        static_cast<void>(companions_.listFolder(folder.empty() ? "." : folder_.data(), match));
+        FolderVisitor visitor{match};
+        static_cast<void>(companions_.listFolder(folder.empty() ? "." : folder_.data(), visitor));
     } else {
         for (std::size_t at = 0; at < namesLength_;) {
             const std::string_view name{names_.data() + at};
-            match.visit(name);
+            match(name);
             at += name.size() + 1;
         }
     }

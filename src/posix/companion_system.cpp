@@ -29,7 +29,7 @@ std::ptrdiff_t CompanionSystem::readAt(int descriptor, std::uint64_t offset, std
     return errno == EINTR ? callInterrupted : callFailed;
 }
 
-bool CompanionSystem::listFolder(const char* path, FolderVisitor& visitor)
+bool CompanionSystem::listFolder(const char* path, const FolderVisitor& visitor)
 {
     DIR* const folder = ::opendir(path);
     if (folder == nullptr) {

@@ -36,7 +36,7 @@ std::ptrdiff_t CompanionSystem::readAt(int descriptor, std::uint64_t offset, std
     return count < 0 ? callFailed : count;
 }
 
-bool CompanionSystem::listFolder(const char* path, FolderVisitor& visitor)
+bool CompanionSystem::listFolder(const char* path, const FolderVisitor& visitor)
 {
     // The folder's wide name and the pattern of every name in it.
     const std::size_t units = wideNameUnits(path);

@@ -88,7 +88,7 @@ std::ptrdiff_t FakeFolders::readAt(int descriptor, std::uint64_t offset, std::sp
     return static_cast<std::ptrdiff_t>(count);
 }
 
-bool FakeFolders::listFolder(const char* path, FolderVisitor& visitor)
+bool FakeFolders::listFolder(const char* path, const FolderVisitor& visitor)
 {
     listed.emplace_back(path);
     std::string prefix = path;

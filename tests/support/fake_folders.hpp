@@ -40,7 +40,7 @@ public:
 
     [[nodiscard]] std::int64_t size(int descriptor) override;
     [[nodiscard]] std::ptrdiff_t readAt(int descriptor, std::uint64_t offset, std::span<std::uint8_t> buffer) override;
-    [[nodiscard]] bool listFolder(const char* path, FolderVisitor& visitor) override;
+    [[nodiscard]] bool listFolder(const char* path, const FolderVisitor& visitor) override;
     [[nodiscard]] std::size_t folderLength(std::string_view path) override;
 
 private:
