@@ -21,3 +21,9 @@ foreach(command "npx;--no-install;kelvor" "npm;exec;--offline;--;kelvor")
         message(FATAL_ERROR "${shown} ${sample}: status ${status}, errors:\n${errors}\nlisting:\n${listing}")
     endif()
 endforeach()
+# And its second command, kelvor-notes, on the same sample.
+execute_process(COMMAND npx --no-install kelvor-notes ${sample} WORKING_DIRECTORY "${SCRATCH}"
+    OUTPUT_VARIABLE notes ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT errors STREQUAL "" OR NOT notes MATCHES "^${sample}:\nversion: 0x83: a dBASE III PLUS table")
+    message(FATAL_ERROR "npx --no-install kelvor-notes ${sample}: status ${status}, errors:\n${errors}\nnotes:\n${notes}")
+endif()
