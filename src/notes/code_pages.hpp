@@ -101,25 +101,33 @@ struct Utf8Step {
 }
 
 // Writes `bytes` as UTF-8 text, read in `codePage` (one of those above, or
-// 437 for any other).
+// 437 for any other). A run of ASCII, the same in every one of them, goes
+// out whole.
 template <typename Sink>
 void writeDecoded(Sink& output, std::string_view bytes, unsigned codePage)
 {
-    if (codePage == utf8CodePage) {
-        while (!bytes.empty()) {
-            const Utf8Step step = nextUtf8(bytes);
-            writeUtf8(output, step.point);
-            bytes.remove_prefix(step.length);
-        }
-        return;
-    }
-    const char16_t* upper = upperHalfOf(codePage);
-    if (upper == nullptr) {
+    const char16_t* upper = codePage == utf8CodePage ? nullptr : upperHalfOf(codePage);
+    if (upper == nullptr && codePage != utf8CodePage) {
         upper = upperHalfOf(437);
     }
-    for (const char byte : bytes) {
-        const auto value = static_cast<std::uint8_t>(byte);
-        writeUtf8(output, value < 0x80 ? char32_t{value} : char32_t{upper[value - 0x80]});
+    while (!bytes.empty()) {
+        std::size_t ascii = 0;
+        while (ascii < bytes.size() && static_cast<std::uint8_t>(bytes[ascii]) < 0x80) {
+            ++ascii;
+        }
+        if (ascii > 0) {
+            output.write(partOf(bytes, 0, ascii));
+            bytes = partOf(bytes, ascii);
+            continue;
+        }
+        if (upper == nullptr) {
+            const Utf8Step step = nextUtf8(bytes);
+            writeUtf8(output, step.point);
+            bytes = partOf(bytes, step.length);
+        } else {
+            writeUtf8(output, char32_t{upper[static_cast<std::uint8_t>(bytes[0]) - 0x80]});
+            bytes = partOf(bytes, 1);
+        }
     }
 }
 

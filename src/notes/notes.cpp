@@ -1,5 +1,7 @@
 #include "notes.hpp"
 
+#include <algorithm>
+
 #include "code_pages.hpp"
 #include "literal.hpp"
 #include "text_part.hpp"
@@ -96,15 +98,25 @@ struct HexByte {
     return count == 1 ? "" : "s";
 }
 
-[[nodiscard]] bool sameNameInAnyCase(const FieldDescriptor& one, const FieldDescriptor& other)
+[[nodiscard]] char foldedCase(char byte)
+{
+    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+// Whether the first name comes before the second in any case of letters.
+[[nodiscard]] bool beforeInAnyCase(const FieldDescriptor& one, const FieldDescriptor& other)
 {
     for (std::size_t i = 0; i < one.name.size(); ++i) {
-        auto lower = [](char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte; };
-        if (lower(one.name[i]) != lower(other.name[i])) {
-            return false;
+        const char mine = foldedCase(one.name[i]);
+        const char theirs = foldedCase(other.name[i]);
+        if (mine != theirs) {
+            return static_cast<std::uint8_t>(mine) < static_cast<std::uint8_t>(theirs);
+        }
+        if (mine == '\0') {
+            break;
         }
     }
-    return true;
+    return false;
 }
 
 // Writes "1", "1 and 2", "1, 2 and 3", naming at most listedAtMost items
@@ -327,11 +339,7 @@ private:
             return;
         }
         const auto chosen = [&](std::size_t i) { return readsOtherwise(field(i)); };
-        bool any = false;
-        for (std::size_t i = 0; i < held() && !any; ++i) {
-            any = chosen(i);
-        }
-        if (!any) {
+        if (countOf(chosen) == 0) {
             return;
         }
         if (nameCodePage_ == utf8CodePage) {
@@ -450,39 +458,40 @@ private:
 
     void duplicateNames()
     {
-        // A field is listed here once, under the first field of its name.
-        const auto firstOfItsName = [&](std::size_t i) {
-            for (std::size_t j = 0; j < i; ++j) {
-                if (sameNameInAnyCase(field(j), field(i))) {
-                    return false;
-                }
-            }
-            return true;
-        };
-        const auto repeated = [&](std::size_t i) {
-            if (!firstOfItsName(i)) {
-                return false;
-            }
-            for (std::size_t j = i + 1; j < held(); ++j) {
-                if (sameNameInAnyCase(field(i), field(j))) {
-                    return true;
-                }
-            }
-            return false;
-        };
+        // Each field's first field of the same name, by the fields sorted by
+        // name: n log n, where comparing every pair would take n squared.
+        // Set as far as the fields go, not zeroed whole for every table.
+        std::array<std::uint16_t, heldFieldLimit> order;    // NOLINT(cppcoreguidelines-pro-type-member-init)
+        std::array<std::uint16_t, heldFieldLimit> firstOf;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+        std::array<std::uint16_t, heldFieldLimit> sizeOf;   // NOLINT(cppcoreguidelines-pro-type-member-init)
+        for (std::size_t i = 0; i < held(); ++i) {
+            order[i] = static_cast<std::uint16_t>(i);
+            sizeOf[i] = 0;
+        }
+        // By name, and fields of one name by their number.
+        std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(held()),
+                  [&](std::uint16_t one, std::uint16_t other) {
+                      return beforeInAnyCase(field(one), field(other)) ||
+                             (!beforeInAnyCase(field(other), field(one)) && one < other);
+                  });
         bool any = false;
-        for (std::size_t i = 0; i < held() && !any; ++i) {
-            any = repeated(i);
+        for (std::size_t at = 0; at < held(); ++at) {
+            const bool sameAsBefore = at > 0 && !beforeInAnyCase(field(order[at - 1]), field(order[at]));
+            firstOf[order[at]] = sameAsBefore ? firstOf[order[at - 1]] : order[at];
+            ++sizeOf[firstOf[order[at]]];
+            any = any || sameAsBefore;
         }
         if (!any) {
             return;
         }
+        const auto inGroupOf = [&](std::size_t first) {
+            return [&, first](std::size_t j) { return firstOf[j] == first; };
+        };
+        const auto repeated = [&](std::size_t i) { return firstOf[i] == i && sizeOf[i] > 1; };
         text_.write("Fields share a name (in any case of letters): ");
         writeList(text_, held(), repeated, [&](std::size_t i) {
             text_.write("fields ");
-            writeList(
-                text_, held(), [&](std::size_t j) { return j == i || (j > i && sameNameInAnyCase(field(i), field(j))); },
-                [&](std::size_t j) { print(text_, "%u", j + 1); });
+            writeList(text_, held(), inGroupOf(i), [&](std::size_t j) { print(text_, "%u", j + 1); });
             text_.write(" are ");
             writeName(field(i));
         });
@@ -493,11 +502,7 @@ private:
     void emptyNames()
     {
         const auto empty = [&](std::size_t i) { return field(i).name[0] == '\0'; };
-        bool any = false;
-        for (std::size_t i = 0; i < held() && !any; ++i) {
-            any = empty(i);
-        }
-        if (!any) {
+        if (countOf(empty) == 0) {
             return;
         }
         const bool one = writeFieldsWord(empty);
@@ -519,11 +524,7 @@ private:
             }
             return false;
         };
-        bool any = false;
-        for (std::size_t i = 0; i < held() && !any; ++i) {
-            any = odd(i);
-        }
-        if (!any) {
+        if (countOf(odd) == 0) {
             return;
         }
         const bool one = writeFieldsWord(odd);
@@ -550,11 +551,7 @@ private:
             }
             return false;
         };
-        bool any = false;
-        for (std::size_t i = 0; i < held() && !any; ++i) {
-            any = lower(i);
-        }
-        if (!any) {
+        if (countOf(lower) == 0) {
             return;
         }
         const bool one = writeFieldsWord(lower);
@@ -573,11 +570,7 @@ private:
     void unknownTypes()
     {
         const auto unknown = [&](std::size_t i) { return typeNameOf(header_.version, field(i).type).empty(); };
-        bool any = false;
-        for (std::size_t i = 0; i < held() && !any; ++i) {
-            any = unknown(i);
-        }
-        if (!any) {
+        if (countOf(unknown) == 0) {
             return;
         }
         const bool one = writeFieldsWord(unknown);
@@ -603,11 +596,7 @@ private:
             return (field(i).type == 'N' || field(i).type == 'F') && field(i).decimals > 0 &&
                    field(i).decimals >= field(i).width;
         };
-        bool any = false;
-        for (std::size_t i = 0; i < held() && !any; ++i) {
-            any = tooMany(i);
-        }
-        if (!any) {
+        if (countOf(tooMany) == 0) {
             return;
         }
         const bool one = writeFieldsWord(tooMany);
@@ -627,11 +616,7 @@ private:
             return;
         }
         const auto needs = [&](std::size_t i) { return isMemoType(header_.version, field(i).type); };
-        bool any = false;
-        for (std::size_t i = 0; i < held() && !any; ++i) {
-            any = needs(i);
-        }
-        if (!any) {
+        if (countOf(needs) == 0) {
             return;
         }
         const std::string_view extension = memoExtensionOf(header_.version);
@@ -787,9 +772,7 @@ void NoteText::write(std::string_view bytes)
             --count;
         }
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        bytes_[length_ + i] = bytes[i];
-    }
+    std::copy_n(bytes.data(), count, bytes_.data() + length_);
     length_ += count;
 }
 

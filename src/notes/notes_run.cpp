@@ -72,9 +72,8 @@ struct Options {
 
 class NotesRun {
 public:
-    NotesRun(TableInspector& inspector, SystemCalls& system, OutputStream& output, bool json) noexcept
-        : inspector_{inspector}, output_{output}, json_{json},
-          eachAsDone_{system.kind(standardOutput) != FileKind::regular}
+    NotesRun(TableInspector& inspector, OutputStream& output, bool json) noexcept
+        : inspector_{inspector}, output_{output}, json_{json}
     {
     }
 
@@ -91,23 +90,16 @@ public:
         }
         ++tables_;
         anyNotRead_ = anyNotRead_ || facts.unread != Unread::none;
-        // A reader at the other end of a pipe sees each table as it is done.
-        if (eachAsDone_) {
-            writeFailed_ = !output_.finish() || writeFailed_;
-        }
     }
 
     [[nodiscard]] bool anyNotRead() const { return anyNotRead_; }
-    [[nodiscard]] bool writeFailed() const { return writeFailed_; }
 
 private:
     TableInspector& inspector_;
     OutputStream& output_;
     bool json_;
-    bool eachAsDone_;
     std::uint64_t tables_ = 0;
     bool anyNotRead_ = false;
-    bool writeFailed_ = false;
 };
 
 // Reads the list of paths a piece at a time, handing on each whole one.
@@ -216,7 +208,7 @@ NotesStatus runNotes(std::span<const char* const> arguments, SystemCalls& system
         static_cast<void>(errors.finish());
         return NotesStatus::tableNotRead;
     }
-    NotesRun run{*inspector.get(), system, output, options.json};
+    NotesRun run{*inspector.get(), output, options.json};
     for (const char* const path : options.paths) {
         run.table(path);
     }
@@ -235,7 +227,7 @@ NotesStatus runNotes(std::span<const char* const> arguments, SystemCalls& system
             static_cast<void>(errors.finish());
         }
     }
-    if (!output.finish() || run.writeFailed()) {
+    if (!output.finish()) {
         print(errors, writeFailed);
         static_cast<void>(errors.finish());
         return NotesStatus::tableNotRead;

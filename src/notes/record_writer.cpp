@@ -1,5 +1,7 @@
 #include "record_writer.hpp"
 
+#include <array>
+
 #include "code_pages.hpp"
 #include "literal.hpp"
 #include "notes.hpp"
@@ -85,16 +87,24 @@ void writeDecodedString(OutputStream& output, std::string_view bytes, unsigned c
     output.write("\"");
 }
 
+// A name's bytes in hex: at most 11 of them, written at once.
 void writeHex(OutputStream& output, std::string_view bytes)
 {
     constexpr std::string_view digits = "0123456789abcdef";
-    output.write("\"");
+    std::array<char, 2 + 2 * 64> text{};
+    std::size_t length = 0;
+    text[length++] = '"';
     for (const char byte : bytes) {
+        if (length + 3 > text.size()) {
+            output.write({text.data(), length});
+            length = 0;
+        }
         const auto value = static_cast<std::uint8_t>(byte);
-        const char pair[2] = {digits[value >> 4U], digits[value & 0x0FU]};
-        output.write({pair, 2});
+        text[length++] = digits[value >> 4U];
+        text[length++] = digits[value & 0x0FU];
     }
-    output.write("\"");
+    text[length++] = '"';
+    output.write({text.data(), length});
 }
 
 void writeNullOr(OutputStream& output, std::string_view utf8)

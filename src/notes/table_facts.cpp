@@ -125,8 +125,11 @@ const TableFacts& TableInspector::inspect(const char* path)
     facts_.terminated = false;
     facts_.afterTerminator.reset();
     facts_.lastByte.reset();
-    facts_.cpg = {};
-    facts_.memo = {};
+    // Only what says what was found: the bytes behind it stay, unread.
+    for (Companion* companion : {&facts_.cpg, &facts_.memo}) {
+        companion->found = companion->readable = false;
+        companion->nameLength = companion->count = 0;
+    }
 
     const std::string_view pathText = path;
     const std::size_t folderLength = companions_.folderLength(pathText);
