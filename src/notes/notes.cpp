@@ -188,9 +188,38 @@ private:
     [[nodiscard]] std::size_t held() const { return facts_.heldFields; }
     [[nodiscard]] const FieldDescriptor& field(std::size_t i) const { return facts_.fields[i]; }
 
+    // A name as text, on the note's one line: a control character shows as
+    // its picture (0x0A as U+240A), one of C1 or a Unicode line end as U+FFFD.
     void writeName(const FieldDescriptor& descriptor)
     {
-        writeDecoded(text_, descriptor.name.data(), nameCodePage_);
+        struct Decoded {
+            std::array<char, 4 * maxNameLength> bytes{};
+            std::size_t length = 0;
+            void write(std::string_view piece)
+            {
+                for (const char byte : piece) {
+                    if (length < bytes.size()) {
+                        bytes[length++] = byte;
+                    }
+                }
+            }
+        } decoded;
+        writeDecoded(decoded, descriptor.name.data(), nameCodePage_);
+        std::string_view text{decoded.bytes.data(), decoded.length};
+        while (!text.empty()) {
+            const Utf8Step step = nextUtf8(text);
+            const char32_t point = step.point;
+            if (point < 0x20) {
+                writeUtf8(text_, 0x2400 + point);
+            } else if (point == 0x7F) {
+                writeUtf8(text_, 0x2421);
+            } else if ((point >= 0x80 && point < 0xA0) || point == 0x2028 || point == 0x2029) {
+                writeUtf8(text_, replacementCharacter);
+            } else {
+                text_.write(partOf(text, 0, step.length));
+            }
+            text = partOf(text, step.length);
+        }
     }
 
     void writeFieldNumbers(auto chosen)

@@ -65,7 +65,8 @@ struct LanguageDriver {
 // The first line of a .cpg, as text: without a byte-order mark, ended by any
 // line end, trimmed of blanks. UTF-16 with its mark is read as such.
 struct CpgLine {
-    std::array<char, cpgBytesRead> bytes{};
+    // Each byte read may take up to three in UTF-8.
+    std::array<char, 3 * cpgBytesRead> bytes{};
     std::size_t length = 0;
     [[nodiscard]] std::string_view text() const { return {bytes.data(), length}; }
 };
