@@ -40,6 +40,12 @@ std::vector<std::uint8_t> smallTable()
     return TableBytes{}.header(124, 1, 2, 0, 11, 65).field("NAME", 'C', 10).terminator().raw("\x1A").bytes();
 }
 
+// The room for the descriptors that an inspector holds.
+struct FieldRoom {
+    std::vector<FieldDescriptor> fields = std::vector<FieldDescriptor>(heldFieldLimit);
+    [[nodiscard]] std::span<FieldDescriptor, heldFieldLimit> span() { return std::span<FieldDescriptor, heldFieldLimit>{fields}; }
+};
+
 TEST(NotesCpg, TakesTheFirstLineWhateverEndsIt)
 {
     const struct {
@@ -121,7 +127,8 @@ TEST(NotesReading, ReadsWhatTheListingReadsAndTheEndOfFileByteAndNoRecord)
     bytes.resize(225 + 875 * 53, ' ');
     bytes.push_back(0x1A);
     system.add("data/PEOPLE.DBF", bytes);
-    TableInspector inspector{system, system};
+    FieldRoom room;
+    TableInspector inspector{system, system, room.span()};
     const TableFacts& facts = inspector.inspect("data/PEOPLE.DBF");
     EXPECT_TRUE(facts.terminated);
     EXPECT_EQ(facts.blocks, 6U);
@@ -141,7 +148,8 @@ TEST(NotesReading, HoldsAtMostTheFieldLimitAndCountsTheRest)
         table.field("F", 'C', 1);
     }
     system.add("T.DBF", table.bytes());
-    TableInspector inspector{system, system};
+    FieldRoom room;
+    TableInspector inspector{system, system, room.span()};
     const TableFacts& facts = inspector.inspect("T.DBF");
     EXPECT_FALSE(facts.terminated);
     EXPECT_EQ(facts.heldFields, heldFieldLimit);
@@ -159,7 +167,8 @@ TEST(NotesReading, ListsAFolderOnceForItsTablesAndFindsCompanionsInAnyCase)
     system.add("d/a.dbt", std::vector<std::uint8_t>(512, 0));
     system.add("d/B.dbf", memoTable);
     system.add("d/other.txt", "");
-    TableInspector inspector{system, system};
+    FieldRoom room;
+    TableInspector inspector{system, system, room.span()};
 
     const TableFacts& first = inspector.inspect("d/A.DBF");
     // Two names of one file in two cases: the first in byte order, on every system.
@@ -180,7 +189,8 @@ TEST(NotesReading, ListsTheWorkingFolderForABareNameAndKeepsALeadingDotInTheStem
     system.add(".DBF", smallTable());
     system.add(".DBF.cpg", "1252");
     system.add(".cpg", "866");
-    TableInspector inspector{system, system};
+    FieldRoom room;
+    TableInspector inspector{system, system, room.span()};
     const TableFacts& facts = inspector.inspect(".DBF");
     EXPECT_EQ(facts.cpg.name(), ".DBF.cpg");
     EXPECT_EQ(system.listed, std::vector<std::string>{"."});
@@ -192,7 +202,8 @@ TEST(NotesReading, TellsACompanionThatCannotBeReadFromOneThatIsNotThere)
     system.add("T.DBF", smallTable());
     system.add("T.CPG", "UTF-8");
     system.unopenable.insert("T.CPG");
-    TableInspector inspector{system, system};
+    FieldRoom room;
+    TableInspector inspector{system, system, room.span()};
     const TableFacts& facts = inspector.inspect("T.DBF");
     EXPECT_TRUE(facts.cpg.found);
     EXPECT_FALSE(facts.cpg.readable);

@@ -59,6 +59,23 @@ private:
     Object* object_ = nullptr;
 };
 
+// Room for `count` objects of a type that zero bytes make (an aggregate of
+// numbers and arrays), from calloc, whose large blocks are the system's
+// zero pages: none is written before it is used.
+template <typename Object, std::size_t count>
+class ZeroedRoom {
+public:
+    ZeroedRoom() noexcept : objects_{static_cast<Object*>(std::calloc(count, sizeof(Object)))} {}
+    ZeroedRoom(const ZeroedRoom&) = delete;
+    ZeroedRoom& operator=(const ZeroedRoom&) = delete;
+    ~ZeroedRoom() { std::free(objects_); }
+
+    [[nodiscard]] std::span<Object, count> span() const { return std::span<Object, count>{objects_, count}; }
+
+private:
+    Object* objects_;
+};
+
 // A path of the list is held whole, its end 0x00 included: room for the
 // longest name of Windows (32,767 units, a few bytes each in UTF-8 at most).
 constexpr std::size_t longestListedPath = 32767 * 3;
@@ -201,9 +218,12 @@ NotesStatus runNotes(std::span<const char* const> arguments, SystemCalls& system
         return NotesStatus::usage;
     }
 
-    // The inspector holds the descriptors and a folder's names: off the stack.
-    const Held<TableInspector> inspector{system, companions};
-    if (inspector.get() == nullptr) {
+    // Off the stack: the inspector, which holds a folder's names, and the
+    // descriptors it holds, in zero pages from the system, so that a run
+    // touches only as many of them as its widest table takes.
+    const ZeroedRoom<FieldDescriptor, heldFieldLimit> fieldRoom;
+    const Held<TableInspector> inspector{system, companions, fieldRoom.span()};
+    if (fieldRoom.span().data() == nullptr || inspector.get() == nullptr) {
         print(errors, outOfMemory);
         static_cast<void>(errors.finish());
         return NotesStatus::tableNotRead;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "system_calls.hpp"
@@ -46,7 +47,9 @@ struct TableFacts {
     Unread unread = Unread::none;
     TableHeader header;
     std::int64_t size = -1;  // -1: not a regular file, or not told
-    std::array<FieldDescriptor, heldFieldLimit> fields{};
+    // Room for heldFieldLimit descriptors, given by the inspector's owner,
+    // filled as far as heldFields says.
+    std::span<FieldDescriptor> fields;
     std::size_t heldFields = 0;
     std::uint64_t blocks = 0;  // the descriptors the walk took, held or not
     bool terminated = false;
@@ -97,9 +100,12 @@ struct TableFacts {
 // listed, so that many tables of one folder cost one listing of it.
 class TableInspector {
 public:
-    TableInspector(SystemCalls& system, CompanionCalls& companions) noexcept
+    // `fieldRoom` holds the descriptors the walk holds, heldFieldLimit of
+    // them, for as long as the inspector lives.
+    TableInspector(SystemCalls& system, CompanionCalls& companions, std::span<FieldDescriptor, heldFieldLimit> fieldRoom) noexcept
         : system_{system}, companions_{companions}
     {
+        facts_.fields = fieldRoom;
     }
     TableInspector(const TableInspector&) = delete;
     TableInspector& operator=(const TableInspector&) = delete;
@@ -120,11 +126,11 @@ private:
     // The last folder listed, and those of its names that may be a .cpg
     // or a memo file, each ended by a 0x00; a folder with more of them than
     // fit is listed again for each table.
-    std::array<char, 4096> folder_{};
+    std::array<char, 4096> folder_;  // as far as folderLength_, and a 0x00
     std::size_t folderLength_ = 0;
     bool folderListed_ = false;
     bool folderOverflowed_ = false;
-    std::array<char, 65536> names_{};
+    std::array<char, 65536> names_;  // as far as namesLength_
     std::size_t namesLength_ = 0;
 };
 
