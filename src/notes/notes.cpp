@@ -80,6 +80,9 @@ constexpr std::uint32_t terminatorBytes = 1;
 // Visual FoxPro keeps this many bytes after the terminator for the path of
 // its database container.
 constexpr std::uint32_t visualFoxProRoom = 263;
+// A year byte below this may count from 2000, where its writer kept only the
+// year's last two digits: tables written before 1980 are few.
+constexpr std::uint8_t twoDigitYearsBelow = 80;
 // A list in a note names this many items, then how many more there are.
 constexpr std::size_t listedAtMost = 10;
 
@@ -277,14 +280,22 @@ private:
                                                                  "May",     "June",     "July",      "August",
                                                                  "September", "October", "November", "December"};
         const std::optional<CalendarDate> date = calendarDateOf(header_);
-        if (date) {
-            print(text_, "Last updated on %u %s %u (bytes 1–3: %u, %u, %u, the year counted from 1900).", date->day,
-                  months[date->month - 1], date->year, header_.year, header_.month, header_.day);
-        } else {
+        if (!date) {
             print(text_, "Bytes 1–3, %u, %u, %u, are no date (year, month, day): readers may show another date, or "
                          "none.",
                   header_.year, header_.month, header_.day);
+            emit("date");
+            return;
         }
+        print(text_, "Last updated on %u %s %u", date->day, months[date->month - 1], date->year);
+        // Some writers (LibreOffice among them) keep only the year's last two
+        // digits: a small year byte may count from 2000.
+        TableHeader later = header_;
+        later.year = static_cast<std::uint8_t>(header_.year + 100U);
+        if (header_.year < twoDigitYearsBelow && calendarDateOf(later)) {
+            print(text_, ", or in %u where the writer kept only the year's last two digits, as some do", date->year + 100U);
+        }
+        print(text_, " (bytes 1–3: %u, %u, %u, the year counted from 1900).", header_.year, header_.month, header_.day);
         emit("date");
     }
 

@@ -35,3 +35,19 @@ function(kelvor_notes_cases name)
         set_tests_properties(${name}.NotesOfAllCasesInOneRun PROPERTIES LABELS "${name};notes" TIMEOUT 300)
     endif()
 endfunction()
+
+# Tables made by the DBF writers Debian has get the notes their bytes call
+# for and no other.
+find_program(KELVOR_OGR2OGR ogr2ogr)
+find_program(KELVOR_DBFCREATE dbfcreate)
+find_program(KELVOR_SOFFICE soffice)
+execute_process(COMMAND /usr/bin/python3 -c "import shapefile"
+    RESULT_VARIABLE kelvor_pyshp OUTPUT_QUIET ERROR_QUIET)
+if(TARGET kelvor-notes AND KELVOR_OGR2OGR AND KELVOR_DBFCREATE AND KELVOR_SOFFICE AND kelvor_pyshp EQUAL 0)
+    add_test(NAME notes.RealWritersGetNoFalseNote
+        COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/notes/real_writers_test $<TARGET_FILE:kelvor-notes>)
+    set_tests_properties(notes.RealWritersGetNoFalseNote PROPERTIES LABELS notes TIMEOUT 300)
+elseif(TARGET kelvor-notes)
+    kelvor_skipped_test(notes.SKIPPED_needs_gdal-bin_shapelib_python3-pyshp_libreoffice
+        "needs gdal-bin, shapelib, python3-pyshp, libreoffice-calc-nogui and libreoffice-base-drivers: tables of real writers are not tried")
+endif()
