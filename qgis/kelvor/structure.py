@@ -3,6 +3,7 @@ hold it: the listing of the kelvor program found on PATH (from pip, an
 archive or a package), not QGIS's own reading of the fields."""
 
 import html
+import json
 import os
 import shutil
 import signal
@@ -20,12 +21,16 @@ from qgis.core import (
     QgsProviderRegistry,
 )
 
-from .notes import notes_on_file
-
 # The one program run: on Windows kelvor.exe alone, never a .cmd or .bat of
 # that name (npm puts one on PATH), which would run through cmd.exe and take
 # a table's name as commands.
 PROGRAM = "kelvor.exe" if os.name == "nt" else "kelvor"
+# The notes are the second program's, which every package of kelvor holds.
+NOTES_PROGRAM = "kelvor-notes.exe" if os.name == "nt" else "kelvor-notes"
+NO_NOTES = (
+    "The notes are not shown: no program named {program} is on the PATH that QGIS was started with "
+    "(it comes with kelvor in every package and archive)."
+)
 NO_PROGRAM = (
     "Kelvor is not installed: no program named {program} is on the PATH that QGIS was started with. "
     "Install it (with pip or pipx from its wheel, from a release archive, or from a package) "
@@ -44,9 +49,10 @@ HELP = (
     "whose table beside it (.dbf or .DBF) is listed, or the path of a .dbf. LISTING is the "
     "program's listing (the path as the system gave it, every other byte in code page 437), STATUS its exit status: 0 listed; 1 not listed, and the "
     "listing says why, and the algorithm fails with its words; 255 listed, but the file could not be closed, "
-    "which is a warning. NOTES, one a line, say what "
-    "the header's bytes mean beside the listing (the version, the code page, and where the header "
-    "length, the record length, a memo file or the file's size do not fit); they validate nothing. "
+    "which is a warning. NOTES, one a line, are the notes of the kelvor-notes program beside it: what "
+    "the header's bytes mean to a reader of the table (the version, the date, the code page, and where the "
+    "header length, the record length, the names, a memo file or the file's size do not fit); they validate "
+    "nothing. "
     "OUTPUT_HTML_FILE, if given, is a page with the listing and the notes."
 )
 
@@ -76,17 +82,18 @@ def shown(output, table):
     return table.join(piece.decode("cp437") for piece in pieces)
 
 
-def run_program(program, table, feedback, options):
-    """The program's run on `table`: its output (at most MOST_HELD bytes of
-    it, and whether it was cut there), its error stream and its status. A
-    cancel ends the program at once; a cancel before the run starts none."""
+def run_program(command, feedback, options):
+    """The run of `command`, a program and its arguments: its output (at
+    most MOST_HELD bytes of it, and whether it was cut there), its error
+    stream and its status. A cancel ends the program at once; a cancel
+    before the run starts none."""
     if feedback.isCanceled():
         raise QgsProcessingException(STOPPED)
     if os.name != "nt":
         # In a group of its own, so that ending it ends whatever it started.
         options["start_new_session"] = True
     process = subprocess.Popen(
-        [program, table], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **options
+        command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **options
     )
     held = {"output": bytearray(), "errors": b"", "cut": False}
 
@@ -224,7 +231,7 @@ class StructureAlgorithm(QgsProcessingAlgorithm):
         if os.name == "nt":
             # A console program started from QGIS opens no console window.
             options["creationflags"] = subprocess.CREATE_NO_WINDOW
-        output, errors, status, cut = run_program(program, table, feedback, options)
+        output, errors, status, cut = run_program([program, table], feedback, options)
         if cut:
             # The program did not end by itself: it has no status to give.
             status = None
@@ -242,7 +249,7 @@ class StructureAlgorithm(QgsProcessingAlgorithm):
             feedback.reportError(words)
         if status == 255:
             feedback.pushWarning(f"{table} was listed, but the program could not close it (status 255)")
-        notes = listed_notes(table)
+        notes = program_notes(table, feedback, options)
         for note, text in notes:
             feedback.pushInfo(f"{note}: {text}")
         results = {
@@ -257,13 +264,21 @@ class StructureAlgorithm(QgsProcessingAlgorithm):
         return results
 
 
-def listed_notes(table):
-    """The notes on a table the program listed; none where the file can no
-    longer be read."""
-    try:
-        return notes_on_file(table)
-    except OSError:
+def program_notes(table, feedback, options):
+    """The notes of kelvor-notes on a table the program listed, as (name,
+    words): run as the listing is, held and stopped as it is; none, and a
+    sentence, where the program is not there or reads no table."""
+    program = shutil.which(NOTES_PROGRAM)
+    if program is None:
+        feedback.pushWarning(NO_NOTES.format(program=NOTES_PROGRAM))
         return []
+    output, errors, status, cut = run_program([program, "--json", "--", table], feedback, options)
+    if status != 0 or cut:
+        # Read a moment ago by the listing: the file went, or changed.
+        feedback.pushWarning(f"{table}: no notes, {NOTES_PROGRAM} ended with status {status}: {shown(errors, table)}")
+        return []
+    record = json.loads(output.decode("utf-8"))
+    return [(note["name"], note["text"]) for note in record.get("notes", [])]
 
 
 def write_page(page, table, listing, notes):

@@ -6,11 +6,14 @@ kelvor on PATH.
   QT_QPA_PLATFORM=offscreen /usr/bin/python3 plugin_test.py PLUGINS KELVOR_FOLDER SAMPLE GOLDEN NOTES HOSTS
 
 PLUGINS holds the plugin's folder (tools/release/qgis-plugin), KELVOR_FOLDER the
-kelvor program that the algorithm is to find on PATH, NOTES the notes' cases
-(tests/notes/cases.json), which the page's tests read too, and HOSTS the
-cases that every host of the program keeps (tests/hosts/cases.json)."""
+kelvor and kelvor-notes programs that the algorithm is to find on PATH, NOTES
+the notes' cases (tests/notes/kelvor_notes_cases.json), which every build of
+kelvor-notes is held to, and HOSTS the cases that every host of the program
+keeps (tests/hosts/cases.json)."""
 
 import importlib
+import importlib.machinery
+import importlib.util
 import json
 import os
 import shutil
@@ -80,47 +83,14 @@ def write_shapefile(folder, name):
     return path
 
 
-def write_case(case, folder):
-    """The files of one case of the notes (see the head of its file) in
-    `folder`; the table's path."""
-
-    def bytes_of(made):
-        with open(os.path.join(TOP, made["from"]), "rb") as source:
-            return source.read()
-
-    if "from" in case:
-        table = bytes_of(case)
-    elif "header" not in case:
-        table = bytes(case["size"])
-    else:
-        fields = case["fields"]
-        header = {"version": 3, "records": 3, "headerLength": 32 + 32 * len(fields) + 1,
-                  "recordLength": 1 + sum(field[2] for field in fields), "flags": 0, "codePage": 0}
-        header.update(case["header"])
-        start = bytearray(32)
-        start[0:4] = bytes([header["version"], 124, 12, 24])
-        start[4:8] = header["records"].to_bytes(4, "little")
-        start[8:10] = header["headerLength"].to_bytes(2, "little")
-        start[10:12] = header["recordLength"].to_bytes(2, "little")
-        start[28] = header["flags"]
-        start[29] = header["codePage"]
-        for field in fields:
-            block = bytearray(32)
-            block[0:len(field[0])] = field[0].encode("latin-1")
-            block[11] = ord(field[1])
-            block[16:18] = field[2].to_bytes(2, "little") if len(field) == 3 else bytes([field[2], field[3]])
-            start += block
-        if case.get("terminator", True):
-            start.append(0x0D)
-        size = case.get("size", header["headerLength"] + header["records"] * header["recordLength"] + 1)
-        table = bytes(start[:size]) + bytes(max(0, size - len(start)))
-    path = os.path.join(folder, case["table"])
-    with open(path, "wb") as output:
-        output.write(table)
-    for name, made in case.get("beside", {}).items():
-        with open(os.path.join(folder, name), "wb") as output:
-            output.write(made.encode("utf-8") if isinstance(made, str) else bytes_of(made))
-    return path
+def notes_cases():
+    """The notes' cases, and the function that lays out a case's files, from
+    the script that runs them on every build of kelvor-notes."""
+    loader = importlib.machinery.SourceFileLoader("run_cases", os.path.join(TOP, "tests", "notes", "run_cases"))
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("run_cases", loader))
+    loader.exec_module(module)
+    with open(NOTES, encoding="utf-8") as cases:
+        return json.load(cases)["cases"], module.lay_out
 
 
 def make_host_files(case, folder):
@@ -217,8 +187,8 @@ class Structure(unittest.TestCase):
         self.assertEqual({key: result[key] for key in ("LISTING", "STATUS")}, {"LISTING": listing, "STATUS": status})
         # Written with no encoding set, QGIS states no code page and leaves
         # the .cpg beside the table empty: the notes say so.
-        self.assertIn("code-page: Byte 29 states no code page. The .cpg beside it, places.cpg, is empty.\n",
-                      result["NOTES"])
+        self.assertIn("code-page: The .cpg beside the table, places.cpg, is empty: readers will take byte 29's code "
+                      "page or their own. Byte 29 states no code page.\n", result["NOTES"])
         self.assertEqual(status, 0)
         # The fields as stored, not as QGIS shows them: its yes/no field is
         # stored as a number of one digit.
@@ -261,20 +231,21 @@ class Structure(unittest.TestCase):
         self.assertIn("    1  ÄL", listing)
 
     def test_each_case_gives_exactly_its_notes(self):
-        with open(NOTES, encoding="utf-8") as cases:
-            cases = json.load(cases)["cases"]
+        # NOTES are the program's notes, its text form less the line that
+        # names the table; a table that neither program can read fails.
+        cases, lay_out = notes_cases()
         for number, case in enumerate(cases):
             with self.subTest(case=case["table"], number=number):
                 folder = os.path.join(self.folder, str(number))
                 os.mkdir(folder)
-                table = write_case(case, folder)
-                try:
-                    result = processing.run("kelvor:structure", {"INPUT": table})
-                except QgsProcessingException:
-                    # A file the program cannot list fails, and has no notes.
-                    self.assertEqual(case["notes"], [])
+                lay_out(case, folder)
+                table = os.path.join(folder, case.get("path", case["table"]))
+                if case.get("status", 0) != 0:
+                    with self.assertRaises(QgsProcessingException):
+                        processing.run("kelvor:structure", {"INPUT": table})
                     continue
-                self.assertEqual(result["NOTES"], "".join(f"{name}: {words}\n" for name, words in case["notes"]))
+                result = processing.run("kelvor:structure", {"INPUT": table})
+                self.assertEqual(result["NOTES"], "".join(line + "\n" for line in case["text"][1:]))
 
     def test_gives_the_listing_and_its_notes_as_a_page(self):
         table = os.path.join(self.folder, "PEOPLE.DBF")
@@ -286,7 +257,7 @@ class Structure(unittest.TestCase):
             text = written.read()
         self.assertIn("<pre>Structure for database : " + table + "\nNumber of data records : 875\n", text)
         self.assertIn('<li data-note="version">0x83: a dBASE III PLUS table, with a memo file (.DBT).</li>', text)
-        self.assertIn('<li data-note="memo">Field 4 needs a memo file, PEOPLE.DBT,', text)
+        self.assertIn('<li data-note="memo">Field 4 keeps its values in a memo file, PEOPLE.DBT,', text)
         self.assertLess(text.index("</pre>"), text.index('<ul class="notes">'))
 
     def test_reports_what_the_program_writes_on_its_error_stream(self):
@@ -313,8 +284,12 @@ class Structure(unittest.TestCase):
                 result = processing.run("kelvor:structure", {"INPUT": table}, feedback=feedback)
                 self.assertEqual(result["STATUS"], 255)
                 self.assertEqual(feedback.errors, ["Kelvor v3.03 QVL Write Error!\n"])
+                # With no kelvor-notes beside the stand-in: no notes, and one sentence.
                 self.assertEqual(feedback.warnings,
-                                 [f"{table} was listed, but the program could not close it (status 255)"])
+                                 [f"{table} was listed, but the program could not close it (status 255)",
+                                  "The notes are not shown: no program named kelvor-notes is on the PATH that QGIS "
+                                  "was started with (it comes with kelvor in every package and archive)."])
+                self.assertEqual(result["NOTES"], "")
 
     def test_shows_the_listing_in_the_log_with_its_columns(self):
         table = os.path.join(self.folder, "PEOPLE.DBF")
@@ -335,7 +310,9 @@ class Structure(unittest.TestCase):
                 mock.patch.object(structure.subprocess, "Popen", recording_popen(started)):
             result = processing.run("kelvor:structure", {"INPUT": table})
         self.assertEqual(result["STATUS"], 0)
-        self.assertEqual([flags for _, flags in started], [no_window])
+        # The listing's program and the notes' program.
+        self.assertEqual([(os.path.basename(command[0]), flags) for command, flags in started],
+                         [("kelvor", no_window), ("kelvor-notes", no_window)])
 
     def test_runs_only_kelvor_exe_on_windows(self):
         # Where npm's kelvor.cmd is the only kelvor on PATH, Windows would run
@@ -354,8 +331,10 @@ class Structure(unittest.TestCase):
                 processing.run("kelvor:structure", {"INPUT": table})
         self.assertIn("no program named kelvor.exe is on the PATH", str(raised.exception))
         with mock.patch.object(structure.os, "name", "nt"):
-            self.assertEqual(importlib.reload(structure).PROGRAM, "kelvor.exe")
-        self.assertEqual(importlib.reload(structure).PROGRAM, "kelvor")
+            reloaded = importlib.reload(structure)
+            self.assertEqual((reloaded.PROGRAM, reloaded.NOTES_PROGRAM), ("kelvor.exe", "kelvor-notes.exe"))
+        reloaded = importlib.reload(structure)
+        self.assertEqual((reloaded.PROGRAM, reloaded.NOTES_PROGRAM), ("kelvor", "kelvor-notes"))
 
     def test_says_in_one_sentence_that_a_layer_in_an_archive_is_no_file(self):
         layer = mock.Mock()
