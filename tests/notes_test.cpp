@@ -283,6 +283,17 @@ TEST(NotesRun, ReadsTheListOfPathsByLinesOrNulBytes)
     }
 }
 
+TEST(NotesRun, ReadsOnPastAPathTooLongToHoldAndEndsWithStatusOne)
+{
+    FakeFolders system;
+    system.add("A.DBF", smallTable());
+    system.input = std::string(32767 * 3 + 1, 'x') + "\nA.DBF\n";
+    const NotesOutcome run = runWith(system, {"--json", "--files-from", "-"});
+    EXPECT_EQ(run.status, NotesStatus::tableNotRead);
+    EXPECT_EQ(run.errors, "kelvor-notes: a path in the list is longer than 98301 bytes, and is not read.\n");
+    EXPECT_EQ(run.output.rfind("{\"format\":1,\"path\":\"A.DBF\",\"status\":0,", 0), 0U) << run.output;
+}
+
 TEST(NotesRun, SaysSoWhereTheListCannotBeReadOrTheOutputNotWritten)
 {
     {

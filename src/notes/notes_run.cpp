@@ -109,6 +109,9 @@ public:
         anyNotRead_ = anyNotRead_ || facts.unread != Unread::none;
     }
 
+    // A table named that could not even be tried.
+    void notRead() { anyNotRead_ = true; }
+
     [[nodiscard]] bool anyNotRead() const { return anyNotRead_; }
 
 private:
@@ -136,6 +139,7 @@ private:
             --length;
         }
         if (tooLong) {
+            run.notRead();
             print(errors, pathTooLong, longestListedPath);
             static_cast<void>(errors.finish());
         } else if (length > 0) {
