@@ -14,9 +14,9 @@
 namespace kelvor {
 
 // Everything the notes go by, read as the listing reads a table (the header,
-// then the walk over 32-byte blocks to the terminator), with the file's size,
-// its last byte where that is the end-of-file byte's place, and the files
-// beside it: no record is ever read.
+// then the walk over 32-byte blocks to the terminator's block), with the
+// file's size, its last byte where that is the end-of-file byte's place, and
+// the files beside it: nothing past what the listing reads but that byte.
 
 // The walk holds this many descriptors and counts the rest: memory stays the
 // same whatever the file's size. No format of the family has more fields.
