@@ -17,9 +17,6 @@ int FakeFolders::open(const char* path)
 
 FileKind FakeFolders::kind(int descriptor)
 {
-    if (descriptor == standardOutput) {
-        return outputKind;
-    }
     return open_.count(descriptor) != 0 ? FileKind::regular : FileKind::other;
 }
 

@@ -21,7 +21,6 @@ public:
     std::string errors;      // what standard error received
     std::set<std::string> unopenable;  // listed in their folder, but refused by open
     bool outputFails = false;
-    FileKind outputKind = FileKind::other;
 
     std::vector<std::string> opened;
     std::vector<std::string> listed;
