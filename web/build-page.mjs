@@ -7,6 +7,7 @@
 // licence and the version are named on it.
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
+import { constants, gzipSync } from 'node:zlib';
 
 const [template, module, sample, licence, version, output, ...scripts] = process.argv.slice(2);
 
@@ -148,9 +149,12 @@ let terminator = 32;
 while (terminator < sampleBytes.length && sampleBytes[terminator] !== 0x0d) {
     terminator += 32;
 }
+// The programs' module as the page holds it: compressed, to a third of its
+// size (the worker takes it apart), in base64.
+const compressed = (path) => gzipSync(readFileSync(path), { level: constants.Z_BEST_COMPRESSION }).toString('base64');
 const escaped = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 const parts = {
-    '@KELVOR_MODULE@': readFileSync(module).toString('base64'),
+    '@KELVOR_MODULE@': compressed(module),
     '@KELVOR_SAMPLE@': sampleBytes.subarray(0, terminator + 1).toString('base64'),
     '@KELVOR_SAMPLE_SIZE@': String(sampleBytes.length),
     '@KELVOR_LICENCE@': escaped(readFileSync(licence, 'utf8').trimEnd()),

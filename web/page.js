@@ -1,10 +1,9 @@
-// The page's document: each picked or dropped table is one run of
-// kelvor.wasm in the worker, in the order given, shown as it ends (its
-// bytes decoded from code page 437, offered for download unchanged, with
-// the notes on them) or as an error in words; the picker, the drop with its
-// folder walk, the links and the sample.
+// The page's document: each picked or dropped table is run in the worker,
+// by kelvor and by kelvor-notes, in the order given, shown as it ends
+// (the listing's bytes decoded from code page 437, offered for download
+// unchanged, with the notes on the table) or as an error in words; the
+// picker, the drop with its folder walk, the links and the sample.
 import { shown } from './decoding.js';
-import { tableNotes } from './notes.js';
 import { runFile, workerRuns } from './runs.js';
 
 const meanings = { 0: 'listed', 1: 'not listed: the message says why', 255: 'listed, but the file could not be closed' };
@@ -38,21 +37,10 @@ const { ask, stop: stopWorker } = workerRuns(() => {
 }, () => base64('kelvor-module'));
 let lastId = 0;
 
-// The files beside a table that its notes name ({ name, text }): the text of
-// a .cpg is read, of the others only the name is needed.
-function besideTexts(beside) {
-    return Promise.all(beside.map(async ({ name, file, entry }) => (/\.cpg$/i.test(name)
-        ? { name, text: await (file ?? await fileOf(entry)).slice(0, 256).text() } : { name })));
-}
-
-// One run of the program on `table` in `batch`, with the notes on the bytes
-// it read.
-async function runTable({ path, file, beside = [] }, batch) {
-    const answer = await runFile(ask, ++lastId, path, file, () => batch.stopped);
-    const notes = answer.result
-        ? tableNotes({ bytes: answer.bytes, size: answer.size, name: file.name, beside: await besideTexts(beside) }) : [];
-    return { ...answer, notes };
-}
+// The runs on `table` in `batch`: its listing and its notes, with the files
+// beside it in its folder.
+const runTable = ({ path, file, beside = [] }, batch) =>
+    runFile(ask, ++lastId, path, file, { beside, isStopped: () => batch.stopped });
 
 function add(parent, tag, text, className) {
     const child = parent.appendChild(document.createElement(tag));
@@ -105,6 +93,9 @@ function show(path, answer) {
         add(section, 'pre', shown(result.errors, path), 'errors');
     }
     // What the bytes say, apart from the listing and from its downloads.
+    if (answer.notesError) {
+        add(section, 'p', `No notes on ${path}: ${answer.notesError}.`, 'error');
+    }
     if (answer.notes.length > 0) {
         const list = add(section, 'ul', '', 'notes');
         list.setAttribute('aria-label', 'What the bytes say');
@@ -237,7 +228,9 @@ function pickerHolds(files) {
 // What goes with a table and is no table itself: its memo file, its code
 // page, the other files of a shapefile. Its notes look for them.
 const companions = /\.(dbt|fpt|smt|cpg|shp|shx|prj)$/i;
-const stemOf = (name) => name.replace(/\.[^.]*$/, '').toLowerCase();
+// A name's stem, as kelvor-notes takes it: all before its last dot, or the
+// whole name where that dot is its first character.
+const stemOf = (name) => (name.lastIndexOf('.') > 0 ? name.slice(0, name.lastIndexOf('.')) : name).toLowerCase();
 
 // The tables among `files` ({ name, file } or { name, entry }), each with
 // `path` and what beside it has its stem; a companion of a table is no table

@@ -78,28 +78,85 @@ export async function readStart(file) {
     }
 }
 
-// One run of the program, through `ask`, on `file` at `path`: its first
-// bytes, then as far as the run asks, at least twice as far each time.
-// Yields the answer, { result }, { error } or { stopped }, with the bytes
-// read and the file's size; where `isStopped()` comes true it asks no more.
-export async function runFile(ask, id, path, file, isStopped = () => false) {
+// The runs made on a table at `path`: its listing, and its notes as JSON.
+const runsOn = (path) => [['kelvor', path], ['kelvor-notes', '--json', '--', path]];
+
+// What the notes' run came to: the notes of the table's record, or a
+// sentence of why there are none.
+function notesOf(result) {
+    if (result === undefined) {
+        return { notes: [] };
+    }
     try {
-        let { bytes, size } = await readStart(file);
+        const record = JSON.parse(new TextDecoder().decode(result.output));
+        return { notes: record.notes ?? [] };
+    } catch {
+        return { notes: [], notesError: `the notes' program ended with status ${result.status} and no record` };
+    }
+}
+
+// The bytes of `file` that a run asks for, { start, end }, added to what
+// `held` holds of it: where they follow on from its first bytes, those read
+// on, at least twice as far as before, up to the most the page holds; else
+// a piece of its own. Yields a sentence where they cannot be held.
+export async function readAsked(held, file, { start, end }) {
+    if (start <= held.bytes.length) {
+        const upTo = Math.min(held.size, Math.max(end, 2 * held.bytes.length));
+        if (upTo > mostRead) {
+            return `the program reads on past the first ${mostRead / 1024 ** 2} MiB, more than the page holds at once`;
+        }
+        held.bytes = new Uint8Array(await file.slice(0, upTo).arrayBuffer());
+        return held.bytes.length === upTo ? null : 'it is shorter than when it was picked';
+    }
+    const bytes = new Uint8Array(await file.slice(start, end).arrayBuffer());
+    held.pieces = [...(held.pieces ?? []), { at: start, bytes }];
+    return bytes.length === end - start ? null : 'it is shorter than when it was picked';
+}
+
+// The runs on `file` at `path`, through `ask`, with the files `beside` it
+// ({ name, file } or { name, entry }) in its folder: the table's first
+// bytes, and the sizes of the files beside it, then whatever the runs ask,
+// read as they ask. Yields the answer, { result, notes } (the listing's
+// result and the notes, or `notesError` in place of them), { error } or
+// { stopped }, with the bytes read of the table and its size; where
+// `isStopped()` comes true it asks no more.
+export async function runFile(ask, id, path, file, { beside = [], isStopped = () => false } = {}) {
+    try {
+        const folder = path.slice(0, path.lastIndexOf('/') + 1);
+        const table = { path, ...(await readStart(file)) };
+        const others = await Promise.all(beside.map(async ({ name, file: given, entry }) => {
+            const besideFile = given ?? await fileFromEntry(entry);
+            return { held: { path: `${folder}${name}`, size: besideFile.size, bytes: new Uint8Array(0) }, file: besideFile };
+        }));
+        const files = new Map([[path, file], ...others.map(({ held, file: besideFile }) => [held.path, besideFile])]);
+        const tables = [table, ...others.map(({ held }) => held)];
+        const results = [];
         for (;;) {
             if (isStopped()) {
                 return stoppedAnswer(id);
             }
-            const answer = await ask(runMessage(id, ['kelvor', path], [{ path, size, bytes }]));
-            if (!answer.need) {
-                return { ...answer, bytes, size };
+            const runs = runsOn(path).slice(results.length);
+            const answer = await ask(runMessage(id, runs, tables));
+            if (answer.error || answer.stopped) {
+                return { ...answer, bytes: table.bytes, size: table.size };
             }
-            const end = Math.min(size, Math.max(answer.need.end, 2 * bytes.length));
-            if (end > mostRead) {
-                return errorAnswer(id, `the program reads on past the first ${mostRead / 1024 ** 2} MiB, more than the page holds at once`);
+            results.push(...answer.results);
+            if (answer.need) {
+                const held = tables.find((each) => each.path === answer.need.path);
+                const why = await readAsked(held, files.get(held.path), answer.need);
+                if (why !== null && results.length === 0) {
+                    return { ...errorAnswer(id, why), bytes: table.bytes, size: table.size };
+                }
+                if (why !== null) {
+                    return { id, result: results[0], notes: [], notesError: why, bytes: table.bytes, size: table.size };
+                }
+                continue;
             }
-            bytes = new Uint8Array(await file.slice(0, end).arrayBuffer());
+            return { id, result: results[0], ...notesOf(results[1]), bytes: table.bytes, size: table.size };
         }
     } catch (error) {
         return errorAnswer(id, `the browser could not read it (${error.name}): a file changed since it was picked, or a folder, cannot be read`);
     }
 }
+
+const fileFromEntry = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));

@@ -1,25 +1,30 @@
-// The program's host in the page: kelvor.wasm run on tables that the page
-// hands over, with the WASI imports (preview 1) that the program asks for
-// and nothing more. The program's root folder holds the tables at their
-// paths and the folders above them. A table comes as its size and its first
-// bytes, which the page has read: where the program reads beyond them, the
-// run ends with NeedBytes, and the page reads as far as asked and runs it
-// again (the program changes nothing, so a run is the same every time).
-// The worker itself reads no file: in WebKit, a worker of a page opened from
-// disk may not. Standard output and standard error are kept as the bytes the
-// program wrote.
+// The programs' host in the page: kelvor and kelvor-notes, one module that
+// runs each by its name, run on tables that the page hands over, with the WASI imports (preview 1) that
+// the programs ask for and nothing more. The programs' root folder holds the
+// files handed over at their paths and the folders above them. A file comes
+// as its size and its first bytes, which the page has read, and perhaps a
+// few pieces further on: where a program reads bytes not held, the run ends
+// with NeedBytes, and the page reads them and runs it again (the programs
+// change nothing, so a run is the same every time). The worker itself reads
+// no file: in WebKit, a worker of a page opened from disk may not. Standard
+// output and standard error are kept as the bytes the program wrote.
 import { errorAnswer, isProgramMessage, needAnswer, resultAnswer } from './protocol.js';
 
-const errno = { success: 0, access: 2, badf: 8, inval: 28, isdir: 31, noent: 44, notcapable: 76 };
+const errno = { success: 0, access: 2, badf: 8, inval: 28, isdir: 31, noent: 44, notdir: 54, notcapable: 76 };
 const filetype = { characterDevice: 2, directory: 3, regularFile: 4 };
 const rootDescriptor = 3;
 const rightFdWrite = 1n << 6n;
 const openFlagsThatChange = 0b1101; // O_CREAT, O_EXCL, O_TRUNC
+const openFlagDirectory = 0b0010;
+// A folder's entry as fd_readdir gives it: the next entry's cookie, the
+// inode, the name's length and the type, then the name.
+const direntBytes = 24;
 
-// The run needs the bytes of the table at `path` up to `end`.
+// The run needs the bytes of the file at `path` from `start` up to `end`.
 export class NeedBytes {
-    constructor(path, end) {
+    constructor(path, start, end) {
         this.path = path;
+        this.start = start;
         this.end = end;
     }
 }
@@ -51,19 +56,47 @@ function normalised(path) {
     return names.join('/');
 }
 
+// The bytes of `file` from `start` to `end`, from those held of it: its
+// first bytes, or a piece further on.
+function bytesOf(file, start, end) {
+    if (end <= file.bytes.length) {
+        return file.bytes.subarray(start, end);
+    }
+    const piece = file.pieces?.find(({ at, bytes }) => at <= start && end <= at + bytes.length);
+    if (piece === undefined) {
+        throw new NeedBytes(file.path, start, end);
+    }
+    return piece.bytes.subarray(start - piece.at, end - piece.at);
+}
+
 // The WASI imports for a run of `args` (the program's name first) over
-// `tables`, each { path, size, bytes }, on the memory that `attach` is given
-// once the module is instantiated; `written(descriptor)` is what the program
-// wrote to standard output (1) or standard error (2).
+// `tables`, each { path, size, bytes, pieces }: its first bytes, and pieces
+// further on ({ at, bytes }), if any; or { path, folder: true }, a folder. They are run on the memory that
+// `attach` is given once the module is instantiated; `written(descriptor)`
+// is what the program wrote to standard output (1) or standard error (2).
 export function wasiHost(args, tables) {
     const encoder = new TextEncoder();
     const encodedArgs = args.map((text) => encoder.encode(`${text}\0`));
     const environment = [encoder.encode('PWD=/\0')];
-    const files = new Map(tables.map((table) => [normalised(table.path), table]));
-    const folders = new Set(['']);
+    const files = new Map(tables.filter(({ folder }) => !folder).map((table) => [normalised(table.path), table]));
+    // Each folder's names, in the order the files were handed over.
+    const folders = new Map([['', []]]);
+    const inFolder = (path) => {
+        const end = path.lastIndexOf('/');
+        const folder = end < 0 ? '' : path.slice(0, end);
+        if (!folders.has(folder)) {
+            folders.set(folder, []);
+            inFolder(folder);
+        }
+        folders.get(folder).push(path.slice(end + 1));
+    };
     for (const path of files.keys()) {
-        for (let end = path.lastIndexOf('/'); end > 0; end = path.lastIndexOf('/', end - 1)) {
-            folders.add(path.slice(0, end));
+        inFolder(path);
+    }
+    for (const { path } of tables.filter(({ folder }) => folder)) {
+        if (!folders.has(normalised(path))) {
+            folders.set(normalised(path), []);
+            inFolder(normalised(path));
         }
     }
     const output = { 1: [], 2: [] };
@@ -110,6 +143,31 @@ export function wasiHost(args, tables) {
             return { entry: { table: files.get(path), position: 0 } };
         }
         return folders.has(path) ? { entry: { folder: path } } : { error: errno.noent };
+    };
+    // The read of `length` bytes at `start` of the open table, to its end at
+    // the most.
+    const readTable = (table, start, length, buffer) => {
+        const end = Math.min(start + length, table.size);
+        const read = start < end ? bytesOf(table, start, end) : new Uint8Array(0);
+        bytes(buffer, read.length).set(read);
+        return read.length;
+    };
+    // The entries of `folder` from the one numbered `cookie`, each a dirent
+    // and its name, "." and ".." first, as a system lists a folder.
+    const entriesOf = (folder, cookie) => {
+        const names = ['.', '..', ...folders.get(folder)];
+        return names.slice(cookie).map((name, index) => {
+            const encoded = encoder.encode(name);
+            const entry = new Uint8Array(direntBytes + encoded.length);
+            const at = new DataView(entry.buffer);
+            const path = normalised(`${folder}/${name}`);
+            at.setBigUint64(0, BigInt(cookie + index + 1), true);
+            at.setBigUint64(8, BigInt(cookie + index + 1), true);
+            at.setUint32(16, encoded.length, true);
+            at.setUint8(20, files.has(path) && name !== '.' && name !== '..' ? filetype.regularFile : filetype.directory);
+            entry.set(encoded, direntBytes);
+            return entry;
+        });
     };
 
     const imports = {
@@ -166,6 +224,9 @@ export function wasiHost(args, tables) {
             if (found.error) {
                 return found.error;
             }
+            if ((oflags & openFlagDirectory) !== 0 && found.entry.table) {
+                return errno.notdir;
+            }
             const next = Math.max(...open.keys()) + 1;
             open.set(next, found.entry);
             view().setUint32(pointer, next, true);
@@ -183,22 +244,57 @@ export function wasiHost(args, tables) {
             if (!opened.table) {
                 return errno.isdir;
             }
-            const { table } = opened;
             let delivered = 0;
             for (const [buffer, length] of vectors(iovs, count)) {
-                const start = opened.position;
-                const end = Math.min(start + length, table.size);
-                if (end > table.bytes.length) {
-                    throw new NeedBytes(table.path, end);
-                }
-                bytes(buffer, end - start).set(table.bytes.subarray(start, end));
-                delivered += end - start;
-                opened.position = end;
-                if (end - start < length) {
+                const read = readTable(opened.table, opened.position, length, buffer);
+                delivered += read;
+                opened.position += read;
+                if (read < length) {
                     break;
                 }
             }
             view().setUint32(pointer, delivered, true);
+            return errno.success;
+        },
+        fd_pread(descriptor, iovs, count, offset, pointer) {
+            const opened = open.get(descriptor);
+            if (opened === undefined) {
+                return errno.badf;
+            }
+            if (!opened.table) {
+                return errno.isdir;
+            }
+            let delivered = 0;
+            for (const [buffer, length] of vectors(iovs, count)) {
+                const read = readTable(opened.table, Number(offset) + delivered, length, buffer);
+                delivered += read;
+                if (read < length) {
+                    break;
+                }
+            }
+            view().setUint32(pointer, delivered, true);
+            return errno.success;
+        },
+        fd_readdir(descriptor, buffer, length, cookie, pointer) {
+            const opened = open.get(descriptor);
+            if (opened === undefined) {
+                return errno.badf;
+            }
+            if (opened.table) {
+                return errno.notdir;
+            }
+            // As many entries as the buffer holds, the last cut if need be:
+            // a program given a full buffer asks again from that entry.
+            let used = 0;
+            for (const entry of entriesOf(opened.folder, Number(cookie))) {
+                const kept = Math.min(entry.length, length - used);
+                bytes(buffer + used, kept).set(entry.subarray(0, kept));
+                used += kept;
+                if (used === length) {
+                    break;
+                }
+            }
+            view().setUint32(pointer, used, true);
             return errno.success;
         },
         fd_write(descriptor, iovs, count, pointer) {
@@ -264,32 +360,51 @@ export function runProgram(module, args, tables) {
     return { output: host.written(1), errors: host.written(2), status, cut: false };
 }
 
-// The answers to the page's messages, each given to `post`: the program's
-// bytes come once; then each run is answered under its id with its result,
-// the bytes it needs, or an error (the program did not compile, or did not
-// run to its end).
+// The programs' module from its bytes, as the page holds them: compressed
+// (gzip), or not. Taken apart as a stream of its own: WebKit refuses a
+// worker of a page opened from disk the reading of a Blob.
+async function compile(bytes) {
+    if (bytes[0] !== 0x1f || bytes[1] !== 0x8b) {
+        return WebAssembly.compile(bytes);
+    }
+    const compressed = new ReadableStream({
+        start(controller) {
+            controller.enqueue(bytes);
+            controller.close();
+        },
+    });
+    return WebAssembly.compile(await new Response(compressed.pipeThrough(new DecompressionStream('gzip'))).arrayBuffer());
+}
+
+// The answers to the page's messages, each given to `post`: the programs'
+// module comes once; then each message's runs are made in turn over its
+// tables, and answered under its id with their results, the bytes that one
+// of them needs (with the results of those before it), or an error (the
+// module did not compile, or a program did not run to its end).
 export function workerAnswers(post) {
     let compiled = null;
-    return (message) => {
+    return async (message) => {
         if (isProgramMessage(message)) {
-            try {
-                compiled = { module: new WebAssembly.Module(message.module) };
-            } catch (error) {
-                compiled = { error: `the program could not be started: ${error.message}` };
-            }
+            compiled = compile(message.module).then((module) => ({ module }),
+                (error) => ({ error: `the program could not be started: ${error.message}` }));
             return;
         }
-        const { id, args, tables } = message;
-        if (compiled.error) {
-            post(errorAnswer(id, compiled.error));
+        const { id, runs, tables } = message;
+        const { module, error } = await compiled;
+        if (error) {
+            post(errorAnswer(id, error));
             return;
         }
+        const results = [];
+        const transfers = () => results.flatMap(({ output, errors }) => [output.buffer, errors.buffer]);
         try {
-            const result = runProgram(compiled.module, args, tables);
-            post(resultAnswer(id, result), [result.output.buffer, result.errors.buffer]);
+            for (const args of runs) {
+                results.push(runProgram(module, args, tables));
+            }
+            post(resultAnswer(id, results), transfers());
         } catch (thrown) {
             if (thrown instanceof NeedBytes) {
-                post(needAnswer(id, thrown.path, thrown.end));
+                post(needAnswer(id, { path: thrown.path, start: thrown.start, end: thrown.end }, results), transfers());
             } else {
                 post(errorAnswer(id, `the program stopped: ${thrown.message ?? thrown}`));
             }

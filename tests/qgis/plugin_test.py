@@ -7,7 +7,7 @@ kelvor on PATH.
 
 PLUGINS holds the plugin's folder (tools/release/qgis-plugin), KELVOR_FOLDER the
 kelvor and kelvor-notes programs that the algorithm is to find on PATH, NOTES
-the notes' cases (tests/notes/kelvor_notes_cases.json), which every build of
+the notes' cases (tests/notes/cases.json), which every build of
 kelvor-notes is held to, and HOSTS the cases that every host of the program
 keeps (tests/hosts/cases.json)."""
 

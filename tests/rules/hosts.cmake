@@ -1,5 +1,5 @@
-# What the hosts do on their own, beside the program: the page's builder and
-# notes in node, and the QGIS plugin headless in QGIS.
+# What the hosts do on their own, beside the program: the page's builder in
+# node, and the QGIS plugin headless in QGIS.
 
 # The page builder's refusal of what would end a script element early needs
 # node alone.
@@ -8,11 +8,8 @@ if(KELVOR_TEST_NODE)
     add_test(NAME web.PageBuilderRefusesAClosingScriptTag
         COMMAND ${KELVOR_TEST_NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/build-page.test.mjs)
     set_tests_properties(web.PageBuilderRefusesAClosingScriptTag PROPERTIES LABELS web)
-    # The page's notes beside a listing, case by case, in node.
-    add_test(NAME web.NotesOfEachCase COMMAND ${KELVOR_TEST_NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/notes.test.mjs)
-    set_tests_properties(web.NotesOfEachCase PROPERTIES LABELS web)
 else()
-    kelvor_skipped_test(web.SKIPPED_needs_node "needs node (Debian: nodejs): the page builder, the notes and the WASI layout check are not tried")
+    kelvor_skipped_test(web.SKIPPED_needs_node "needs node (Debian: nodejs): the page builder and the WASI layout check are not tried")
 endif()
 
 # The QGIS plugin, headless in Debian's QGIS, running the program built here.

@@ -1,4 +1,4 @@
-# kelvor-notes on the cases of tests/notes/kelvor_notes_cases.json, in both
+# kelvor-notes on the cases of tests/notes/cases.json, in both
 # forms, each JSON line checked against doc/kelvor-notes.schema.json, with
 # Debian's Python and its python3-jsonschema.
 execute_process(COMMAND /usr/bin/python3 -c "import jsonschema"

@@ -47,9 +47,13 @@ if(KELVOR_WASI_LIBC)
         add_test(NAME web.WorkerKeepsTheSystemCallContract
             COMMAND node --test ${PROJECT_SOURCE_DIR}/web/tests/worker.test.mjs)
         set(page_environment "KELVOR_PAGE=${kelvor_wasi_dir}/kelvor.html;KELVOR_NATIVE=${PROJECT_BINARY_DIR}/kelvor"
-            "KELVOR_WASM=${kelvor_wasi_dir}/kelvor.wasm"
+            "KELVOR_WASM=${kelvor_wasi_dir}/kelvor.wasm;KELVOR_PAGE_WASM=${kelvor_wasi_dir}/kelvor-page.wasm"
             "KELVOR_CONTRACT_WASM=${kelvor_wasi_dir}/tests/contract/kelvor_system_call_contract.wasm")
         set_tests_properties(web.WorkerKeepsTheSystemCallContract PROPERTIES LABELS web ENVIRONMENT "${page_environment}")
+        # The notes' cases through the page's module on the page's own host,
+        # each read as the page reads it.
+        kelvor_notes_cases(web PROGRAM ${kelvor_wasi_dir}/kelvor-page.wasm EACH ONE_RUN
+            RUNNER node ${PROJECT_SOURCE_DIR}/web/tests/notes-through-the-page.mjs)
         # The page's runs, its reads and its worker's life, in node.
         add_test(NAME web.RunsReadAsFarAsAskedAndOutliveAWorker COMMAND node --test ${PROJECT_SOURCE_DIR}/web/tests/runs.test.mjs)
         set_tests_properties(web.RunsReadAsFarAsAskedAndOutliveAWorker PROPERTIES LABELS web ENVIRONMENT "${page_environment}")

@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { gunzipSync } from 'node:zlib';
 
 const builder = fileURLToPath(new URL('../build-page.mjs', import.meta.url));
 const scratch = mkdtempSync(join(tmpdir(), 'kelvor-build-page-'));
@@ -21,7 +22,8 @@ function build(page, worker = 'export function worker() {}\nworker();', notes = 
     policy = '') {
     const files = {
         'template.html': policy + '<script id="worker" type="text/plain">@KELVOR_WORKER@</script>'
-            + '<script>const module = "@KELVOR_MODULE@";\n@KELVOR_PAGE@</script>\n'
+            + '<script>const module = "AGFzbQ==";\n@KELVOR_PAGE@</script>\n'
+            + '<div>@KELVOR_MODULE@</div>\n'
             + '<p data-size="@KELVOR_SAMPLE_SIZE@">@KELVOR_SAMPLE@</p><pre>@KELVOR_LICENCE@</pre>@KELVOR_VERSION@\n',
         'page.js': page,
         'notes.js': notes,
@@ -48,9 +50,14 @@ test('a sound page is built with its parts in place, its scripts without indenta
     assert.equal(built.status, 0, built.errors);
     // The sample to its terminator, 65 of its 105 bytes; the licence as text.
     const sample = Buffer.from([...new Array(32).fill(1), ...new Array(32).fill(2), 0x0d]).toString('base64');
-    assert.equal(readFileSync(built.output, 'utf8'),
+    // The module compressed, in base64.
+    const html = readFileSync(built.output, 'utf8');
+    const modules = [...html.matchAll(/<div>([^<]*)<\/div>/g)].map(([, text]) => [...gunzipSync(Buffer.from(text, 'base64'))]);
+    assert.deepEqual(modules, [[0x00, 0x61, 0x73, 0x6d]]);
+    assert.equal(html.replace(/<div>[^<]*<\/div>/g, '<div></div>'),
         '<script id="worker" type="text/plain">function worker() {}\nworker();</script>'
         + '<script>const module = "AGFzbQ==";\nconst notes = [];\nif (a) {\nshow("<scr" + "ipt>"); // at once\n}</script>\n'
+        + '<div></div>\n'
         + `<p data-size="105">${sample}</p><pre>Free &lt;for&gt; you &amp; me</pre>9.8.7\n`);
 });
 
@@ -99,7 +106,7 @@ test('a line that begins within a string, a template or a comment is kept as it 
     const built = build(lines.map(([line]) => line).join('\n'), undefined, '');
     assert.equal(built.status, 0, built.errors);
     const html = readFileSync(built.output, 'utf8');
-    const text = html.slice(html.indexOf('const module = "AGFzbQ==";\n') + 27, html.indexOf('</script>\n<p'));
+    const text = html.slice(html.indexOf('const module = "AGFzbQ==";\n') + 27, html.indexOf('</script>\n<div>'));
     assert.equal(text, lines.filter(([, held]) => held !== null).map(([line, held]) => (held === kept ? line : held)).join('\n'));
 });
 

@@ -43,7 +43,7 @@ function pickFolder(tab, files, stop) {
         };
         Worker.prototype.postMessage = function sent(message, ...rest) {
             postMessage.call(this, message, ...rest);
-            if (stop === 'during' && 'args' in message) {
+            if (stop === 'during' && 'runs' in message) {
                 queueMicrotask(() => document.getElementById('stop').click());
             }
         };

@@ -231,8 +231,8 @@ for (const where of placeNames) {
             // case of letters: the sample's memo file, the roads' .cpg.
             const notes = Object.fromEntries(shown.tables.map(({ heading, notes: each }) =>
                 [heading.split(' — ')[0], Object.fromEntries(each)]));
-            assert.equal(notes['b/A.Dbf'].memo, undefined);
-            assert.match(notes['b/ROADS.dbf']['code-page'], / The \.cpg beside it, ROADS\.cpg, says "UTF-8"\.$/);
+            assert.match(notes['b/A.Dbf'].memo, /^The memo file beside the table, a\.dbt, /);
+            assert.match(notes['b/ROADS.dbf']['code-page'], / take the text as ROADS\.cpg says: "UTF-8"\./);
             // A folder that holds no table says so.
             await tab.run(() => {
                 const empty = {
@@ -407,7 +407,7 @@ for (const where of placeNames) {
                     const { postMessage } = Worker.prototype;
                     window.runsAsked = 0;
                     Worker.prototype.postMessage = function (message, ...rest) {
-                        window.runsAsked += message.args ? 1 : 0;
+                        window.runsAsked += message.runs ? 1 : 0;
                         return postMessage.call(this, message, ...rest);
                     };
                 });
@@ -459,12 +459,13 @@ for (const where of placeNames) {
                 for (let runs = 1; ; ++runs) {
                     const reply = await new Promise((resolve) => {
                         worker.onmessage = ({ data }) => resolve(data);
-                        worker.postMessage({ id: runs, args: ['contract', 'PEOPLE.DBF', '.', 'MISSING.DBF', '-'],
+                        worker.postMessage({ id: runs, runs: [['contract', 'PEOPLE.DBF', '.', 'MISSING.DBF', '-']],
                             tables: [{ path: 'PEOPLE.DBF', size: bytes.length, bytes: given }] });
                     });
                     if (!reply.need) {
+                        const [result] = reply.results;
                         const decoded = (array) => String.fromCharCode(...array);
-                        return { ...reply.result, output: decoded(reply.result.output), errors: decoded(reply.result.errors), runs };
+                        return { ...result, output: decoded(result.output), errors: decoded(result.errors), runs };
                     }
                     given = bytes.subarray(0, Math.max(reply.need.end, 2 * given.length));
                 }

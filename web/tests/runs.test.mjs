@@ -2,7 +2,7 @@
 // a run asks for up to the most the page holds, and the worker's life, with
 // stand-ins for the program and an in-process worker that answers as the
 // page's worker does.
-//   KELVOR_WASM=kelvor.wasm KELVOR_NATIVE=kelvor node --test tests/runs.test.mjs
+//   KELVOR_PAGE_WASM=kelvor-page.wasm KELVOR_NATIVE=kelvor node --test tests/runs.test.mjs
 import assert from 'node:assert/strict';
 import { File } from 'node:buffer';
 import { spawnSync } from 'node:child_process';
@@ -16,7 +16,7 @@ import { needAnswer, resultAnswer } from '../protocol.js';
 import { firstRead, readStart, runFile, workerRuns } from '../runs.js';
 import { workerAnswers } from '../worker.js';
 
-const program = readFileSync(process.env.KELVOR_WASM);
+const program = readFileSync(process.env.KELVOR_PAGE_WASM);
 const sample = readFileSync(new URL('../../examples/PEOPLE.DBF', import.meta.url));
 const golden = readFileSync(new URL('../../tests/golden/PEOPLE.txt', import.meta.url));
 const MiB = 1024 ** 2;
@@ -28,10 +28,11 @@ const mostRead = 64 * MiB;
 // was given.
 function readingProgram(wants) {
     const held = [];
-    const ask = async ({ id, tables: [{ path, size, bytes }] }) => {
+    const ask = async ({ id, runs, tables: [{ path, size, bytes }] }) => {
         held.push({ length: bytes.length, size });
         const end = wants(size, bytes.length);
-        return bytes.length < end ? needAnswer(id, path, end) : resultAnswer(id, { output: new Uint8Array(0), errors: new Uint8Array(0), status: 0 });
+        return bytes.length < end ? needAnswer(id, { path, start: bytes.length, end }, [])
+            : resultAnswer(id, runs.map(() => ({ output: new Uint8Array(0), errors: new Uint8Array(0), status: 0 })));
     };
     return { ask, held };
 }
@@ -199,7 +200,7 @@ test('each host case that applies to the page', async () => {
         const workers = inProcessWorkers({ delay: 20 });
         const { ask, stop } = workerRuns(workers.start, () => program);
         let stopped = testCase.stop === 'before';
-        const running = runFile(ask, 1, testCase.table, file, () => stopped);
+        const running = runFile(ask, 1, testCase.table, file, { isStopped: () => stopped });
         if (testCase.stop === 'during') {
             // Once the run is with the worker.
             while (workers.started.length === 0) {

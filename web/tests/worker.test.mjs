@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { firstRead } from '../runs.js';
+import { firstRead, readAsked } from '../runs.js';
 import { NeedBytes, runProgram, wasiHost } from '../worker.js';
 import { Table } from './table.mjs';
 
@@ -22,8 +22,8 @@ const sample = readFileSync(new URL('../../examples/PEOPLE.DBF', import.meta.url
 const golden = readFileSync(new URL('../../tests/golden/PEOPLE.txt', import.meta.url));
 
 // Runs `program` on `args` over `files` ({ path, file }) as the page does:
-// each table's first bytes, then, for each NeedBytes, as far as the run asks
-// (at least twice as far as before). Yields the result and the runs made.
+// each table's first bytes, then, for each NeedBytes, what the run asks, as
+// the page reads it. Yields the result and the runs made.
 async function runOnFiles(program, args, files) {
     const tables = await Promise.all(files.map(async ({ path, file }) => ({
         path, size: file.size, bytes: new Uint8Array(await file.slice(0, firstRead).arrayBuffer()),
@@ -36,9 +36,7 @@ async function runOnFiles(program, args, files) {
                 throw thrown;
             }
             const index = tables.findIndex((each) => each.path === thrown.path);
-            const table = tables[index];
-            const end = Math.min(table.size, Math.max(thrown.end, 2 * table.bytes.length));
-            table.bytes = new Uint8Array(await files[index].file.slice(0, end).arrayBuffer());
+            assert.equal(await readAsked(tables[index], files[index].file, thrown), null);
         }
     }
 }
@@ -153,4 +151,78 @@ test('the worker refuses to open for writing, keeps two open files apart, fills 
     assert.equal(fileStat(b.descriptor, 3000), errno.success);
     assert.equal(view.getBigUint64(3000 + 32, true), 1024n * 1024n, 'the size of the file, not of the bytes held');
     assert.deepEqual([close(a.descriptor), close(b.descriptor)], [errno.success, errno.success]);
+});
+
+// What kelvor-notes asks beyond the listing's calls: a folder's names, as
+// many as a buffer holds and then on from where it stopped, and a read at a
+// place, from the first bytes held or from a piece further on.
+test('the worker lists a folder by its cookie, a buffer at a time, and reads at a place from what it holds', () => {
+    const errno = { success: 0, notdir: 54 };
+    const host = wasiHost(['kelvor-notes'], [
+        { path: 'data/T.DBF', size: 1000, bytes: Uint8Array.from({ length: 64 }, (_, i) => i), pieces: [{ at: 990, bytes: new Uint8Array(10).fill(7) }] },
+        { path: 'data/T.cpg', size: 5, bytes: new TextEncoder().encode('UTF-8') },
+        { path: 'data/empty', folder: true },
+    ]);
+    const memory = new WebAssembly.Memory({ initial: 1 });
+    host.attach(memory);
+    const view = new DataView(memory.buffer);
+    const bytes = new Uint8Array(memory.buffer);
+    const { path_open: pathOpen, fd_readdir: readFolder, fd_pread: readAt, fd_read: read } = host.imports;
+    const open = (path, oflags = 0) => {
+        const encoded = new TextEncoder().encode(path);
+        bytes.set(encoded, 1024);
+        const result = pathOpen(3, 0, 1024, encoded.length, oflags, 1n << 1n, 0n, 0, 2048);
+        return { result, descriptor: view.getUint32(2048, true) };
+    };
+    const directory = 0b0010;
+    assert.equal(open('data/T.DBF', directory).result, errno.notdir, 'a file opened as a folder');
+    const folder = open('data', directory);
+    assert.equal(folder.result, errno.success);
+
+    // Each entry: the next cookie (8 bytes), the inode (8), the name's length (4), the type (1, then 3 unused), the name.
+    const entries = (buffer, used) => {
+        const found = [];
+        for (let at = buffer; at + 24 <= buffer + used;) {
+            const length = view.getUint32(at + 16, true);
+            found.push({ next: Number(view.getBigUint64(at, true)), type: view.getUint8(at + 20),
+                name: new TextDecoder().decode(bytes.subarray(at + 24, Math.min(at + 24 + length, buffer + used))) });
+            at += 24 + length;
+        }
+        return found;
+    };
+    const list = (cookie, length) => {
+        bytes.fill(0, 8192, 8192 + 512);
+        assert.equal(readFolder(folder.descriptor, 8192, length, BigInt(cookie), 4000), errno.success);
+        const used = view.getUint32(4000, true);
+        return { used, found: entries(8192, used) };
+    };
+    const whole = list(0, 512);
+    assert.deepEqual(whole.found.map(({ name, type, next }) => [name, type, next]),
+        [['.', 3, 1], ['..', 3, 2], ['T.DBF', 4, 3], ['T.cpg', 4, 4], ['empty', 3, 5]]);
+    assert.equal(whole.used, 5 * 24 + 1 + 2 + 5 + 5 + 5);
+    // A buffer of 60 bytes: two entries whole (51 bytes), the third cut at
+    // the end of the buffer, which the program then asks for again.
+    const first = list(0, 60);
+    assert.equal(first.used, 60);
+    assert.deepEqual(first.found.map(({ name }) => name), ['.', '..']);
+    assert.deepEqual([...bytes.subarray(8192 + 51, 8192 + 60)], [3, 0, 0, 0, 0, 0, 0, 0, 3]);
+    assert.deepEqual(list(2, 512).found.map(({ name }) => name), ['T.DBF', 'T.cpg', 'empty']);
+    assert.deepEqual(list(5, 512), { used: 0, found: [] });
+
+    const table = open('data/T.DBF');
+    const readPlace = (offset, length) => {
+        view.setUint32(4096, 5000, true);
+        view.setUint32(4100, length, true);
+        assert.equal(readAt(table.descriptor, 4096, 1, BigInt(offset), 4200), errno.success);
+        return [...bytes.subarray(5000, 5000 + view.getUint32(4200, true))];
+    };
+    assert.deepEqual(readPlace(60, 4), [60, 61, 62, 63], 'from the first bytes');
+    assert.deepEqual(readPlace(998, 8), [7, 7], 'from a piece, to the end of the file');
+    assert.throws(() => readPlace(500, 4), (thrown) => thrown instanceof NeedBytes && thrown.path === 'data/T.DBF'
+        && thrown.start === 500 && thrown.end === 504);
+    // Reads at a place leave the file's position where it was.
+    view.setUint32(4096, 5000, true);
+    view.setUint32(4100, 3, true);
+    assert.equal(read(table.descriptor, 4096, 1, 4200), errno.success);
+    assert.deepEqual([...bytes.subarray(5000, 5000 + view.getUint32(4200, true))], [0, 1, 2]);
 });
