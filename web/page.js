@@ -28,13 +28,15 @@ const progressBar = element('progress-bar');
 const progressText = element('progress-text');
 const base64 = (id) => Uint8Array.from(atob(element(id).textContent.trim()), (c) => c.charCodeAt(0));
 
-// The page's worker, from its script element as it is when one starts.
+// The page's workers, each from its script element as it is when one
+// starts: as many as the runs keep busy, up to four.
+const workersAtMost = Math.max(1, Math.min(4, navigator.hardwareConcurrency ?? 1));
 const { ask, stop: stopWorker } = workerRuns(() => {
     const source = URL.createObjectURL(new Blob([element('kelvor-worker').textContent], { type: 'text/javascript' }));
     const worker = new Worker(source);
     URL.revokeObjectURL(source);
     return worker;
-}, () => base64('kelvor-module'));
+}, () => base64('kelvor-module'), workersAtMost);
 let lastId = 0;
 
 // The runs on `table` in `batch`: its listing and its notes, with the files

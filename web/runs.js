@@ -1,53 +1,56 @@
-// The runs of the program in the page's worker: a table read as a stream,
-// its first bytes sent, and as far again as the run asks; the worker made at
-// the first run and again should it die, each run waiting for its own id.
+// The runs of the programs in the page's workers: a table read as a stream,
+// its first bytes sent, and what its runs ask beyond them; the workers made
+// as the runs come and again should one die, each run waiting for its own
+// id.
 import { errorAnswer, programMessage, runMessage, stoppedAnswer } from './protocol.js';
 
 // What the page reads of a table at first, and the most it holds at once.
 export const firstRead = 16 * 1024;
 export const mostRead = 64 * 1024 * 1024;
 
-// The runs in the worker that `startWorker()` makes, given the program
-// `program()`: `ask(message)` yields the answer to that run; `stop()` ends
-// the worker and with it every run it holds, each answered as stopped, so
-// that stopping ends the program's work and not only its showing. A worker
-// that dies answers each waiting run with an error. The next run starts a
+// The runs in the workers that `startWorker()` makes, at most `most` of
+// them, each given the programs' module `program()`: `ask(message)` yields
+// the answer to that message, from the worker that holds the fewest (a new
+// one where each holds some and there may be more); `stop()` ends every
+// worker and with it every run it holds, each answered as stopped, so that
+// stopping ends the programs' work and not only its showing. A worker that
+// dies answers each run waiting on it with an error. The next run starts a
 // new worker.
-export function workerRuns(startWorker, program) {
-    const waiting = new Map();
-    let worker = null;
-    const end = (answerOf) => {
-        for (const [id, answer] of waiting) {
+export function workerRuns(startWorker, program, most = 1) {
+    const workers = [];
+    const end = (held, answerOf) => {
+        for (const [id, answer] of held.waiting) {
             answer(answerOf(id));
         }
-        waiting.clear();
-        worker.terminate();
-        worker = null;
+        held.waiting.clear();
+        held.worker.terminate();
+        workers.splice(workers.indexOf(held), 1);
     };
     const start = () => {
-        worker = startWorker();
-        worker.postMessage(programMessage(program()));
-        worker.onmessage = ({ data }) => {
-            waiting.get(data.id)?.(data);
-            waiting.delete(data.id);
+        const held = { worker: startWorker(), waiting: new Map() };
+        held.worker.postMessage(programMessage(program()));
+        held.worker.onmessage = ({ data }) => {
+            held.waiting.get(data.id)?.(data);
+            held.waiting.delete(data.id);
         };
-        worker.onerror = (event) => {
+        held.worker.onerror = (event) => {
             event.preventDefault();
-            end((id) => errorAnswer(id, `the page's worker stopped (${event.message || 'no reason given'})`));
+            end(held, (id) => errorAnswer(id, `the page's worker stopped (${event.message || 'no reason given'})`));
         };
+        workers.push(held);
+        return held;
     };
     const ask = (message) => {
-        if (worker === null) {
-            start();
-        }
+        const least = workers.reduce((best, each) => (best === null || each.waiting.size < best.waiting.size ? each : best), null);
+        const held = least === null || (least.waiting.size > 0 && workers.length < most) ? start() : least;
         return new Promise((resolve) => {
-            waiting.set(message.id, resolve);
-            worker.postMessage(message);
+            held.waiting.set(message.id, resolve);
+            held.worker.postMessage(message);
         });
     };
     const stop = () => {
-        if (worker !== null) {
-            end(stoppedAnswer);
+        for (const held of [...workers]) {
+            end(held, stoppedAnswer);
         }
     };
     return { ask, stop };

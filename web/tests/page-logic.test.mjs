@@ -125,7 +125,7 @@ for (const where of placeNames) {
             await tab.close();
         });
 
-        test('a long run shows its progress and stops at Stop, its worker ended at once, its listings so far offered',
+        test('a long run shows its progress and stops at Stop, its workers ended at once, its listings so far offered',
             { timeout: 60000 }, async () => {
             const tab = await context.engine.open(url(where));
             // When the page ends a worker, after the click on Stop.
@@ -143,9 +143,11 @@ for (const where of placeNames) {
                 ((window.clicked = performance.now()), document.getElementById('stop').click(),
                 !document.getElementById('progress').hidden ? 'shown' : 'hidden')), 'shown');
             await waitFor(tab, () => document.getElementById('progress').hidden);
-            const ended = await tab.run(() => window.ended.map((time) => time - window.clicked));
-            assert.equal(ended.length, 1, 'the worker was not ended');
-            assert.ok(ended[0] < 100, `the worker was ended ${ended[0]} ms after the click`);
+            // Every worker the runs were spread over, and none before the click.
+            const ended = await tab.run(() => ({ times: window.ended.map((time) => time - window.clicked),
+                made: Math.max(1, Math.min(4, navigator.hardwareConcurrency ?? 1)) }));
+            assert.equal(ended.times.length, ended.made, 'a worker was not ended');
+            assert.ok(ended.times.every((time) => time >= 0 && time < 100), `the workers were ended ${ended.times} ms after the click`);
             const shown = await results(tab);
             assert.ok(shown.run < many.length, `all ${many.length} ran`);
             assert.equal(shown.summary, `Stopped after ${shown.run} of ${many.length} tables: ${shown.run} listed.`);

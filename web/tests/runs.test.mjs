@@ -169,6 +169,25 @@ test('runs through the worker list as the native program does, one worker for ma
     assert.equal(workers.started.length, 1);
 });
 
+test('runs spread over as many workers as are allowed, and Stop ends them all', async () => {
+    const workers = inProcessWorkers({ delay: 20 });
+    const { ask, stop } = workerRuns(workers.start, () => program, 3);
+    const answers = await Promise.all([1, 2, 3, 4, 5].map((id) => runFile(ask, id, 'PEOPLE.DBF', new File([sample], 'PEOPLE.DBF'))));
+    assert.ok(answers.every((answer) => text(answer.result.output) === text(golden)));
+    assert.equal(workers.started.length, 3);
+    // A run alone goes to a worker that holds none.
+    await runFile(ask, 6, 'PEOPLE.DBF', new File([sample], 'PEOPLE.DBF'));
+    assert.equal(workers.started.length, 3);
+    const held = [7, 8, 9].map((id) => runFile(ask, id, 'PEOPLE.DBF', new File([sample], 'PEOPLE.DBF')));
+    while (workers.started.filter(({ terminated }) => !terminated).length < 3) {
+        await new Promise((resolve) => setImmediate(resolve));
+    }
+    await new Promise((resolve) => setImmediate(resolve));
+    stop();
+    assert.deepEqual((await Promise.all(held)).map(({ stopped }) => stopped), [true, true, true]);
+    assert.ok(workers.started.every(({ terminated }) => terminated));
+});
+
 test('a worker that dies fails the runs waiting on it in words, and the next run has a new worker', async () => {
     const workers = inProcessWorkers({ dies: (count) => count === 1 });
     const { ask } = workerRuns(workers.start, () => program);
