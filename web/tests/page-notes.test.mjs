@@ -57,6 +57,7 @@ test('each case, picked with the files beside it, gives exactly its notes', { ti
         assert.deepEqual(shown.tables.map(({ heading }) => heading.split(' — ')[0]), [testCase.table], 'the one table listed');
         assert.deepEqual(shown.tables[0].notes, notesOf(testCase), testCase.table);
     }
-    assert.ok(runs > cases.length - 8, `${runs} of ${cases.length} cases picked`);
+    // All but the missing file and the three whose table or companion is a folder.
+    assert.equal(runs, cases.length - 4, `${runs} of ${cases.length} cases picked`);
     await tab.close();
 });
