@@ -200,12 +200,26 @@ class Structure(unittest.TestCase):
         self.assertTrue(layer.isValid())
         self.assertEqual(processing.run("kelvor:structure", {"INPUT": layer}), result)
 
-    def test_finds_a_table_stored_as_dbf_in_capitals(self):
+    def test_finds_a_table_stored_as_dbf_in_any_case_of_letters(self):
         shapefile = write_shapefile(self.folder, "ROADS")
-        os.rename(os.path.join(self.folder, "ROADS.dbf"), os.path.join(self.folder, "ROADS.DBF"))
-        result = processing.run("kelvor:structure", {"INPUT": shapefile})
-        self.assertEqual(result["STATUS"], 0)
-        self.assertTrue(result["LISTING"].startswith(f"Structure for database : {self.folder}/ROADS.DBF\n"))
+        stored = "ROADS.dbf"
+        for name in ("ROADS.DBF", "ROADS.Dbf"):
+            with self.subTest(name=name):
+                os.rename(os.path.join(self.folder, stored), os.path.join(self.folder, name))
+                stored = name
+                result = processing.run("kelvor:structure", {"INPUT": shapefile})
+                self.assertEqual(result["STATUS"], 0)
+                self.assertTrue(result["LISTING"].startswith(f"Structure for database : {self.folder}/{name}\n"))
+
+    def test_holds_a_listing_of_exactly_16_mib_whole_and_cuts_one_byte_more(self):
+        for length, cut in ((structure.MOST_HELD, False), (structure.MOST_HELD + 1, True)):
+            with self.subTest(length=length):
+                command = ["/bin/sh", "-c", f"head -c {length - 1} /dev/zero; printf '\\n'"]
+                output, errors, status, was_cut = structure.run_program(command, QgsProcessingFeedback(), {})
+                self.assertEqual(was_cut, cut)
+                # Cut: to the end of the last whole line held, here none.
+                self.assertEqual(len(output), 0 if cut else length)
+                self.assertEqual(errors, b"")
 
     def test_lists_a_layer_opened_from_a_table_named_in_capitals(self):
         table = os.path.join(self.folder, "PEOPLE.DBF")
