@@ -138,10 +138,15 @@ for (const where of placeNames) {
                 };
             });
             await tab.setFiles('input#table', many);
-            // Stopped once the first has come, the progress shown.
+            // Stopped once the first has come, the progress shown, and the
+            // line above the results saying how far the batch has come.
             assert.equal(await waitFor(tab, () => Number(document.getElementById('status').dataset.run) >= 1 &&
-                ((window.clicked = performance.now()), document.getElementById('stop').click(),
+                ((window.during = [Number(document.getElementById('status').dataset.run),
+                    document.getElementById('summary').textContent]),
+                (window.clicked = performance.now()), document.getElementById('stop').click(),
                 !document.getElementById('progress').hidden ? 'shown' : 'hidden')), 'shown');
+            const [runSoFar, saidSoFar] = await tab.run(() => window.during);
+            assert.equal(saidSoFar, `${runSoFar} of ${many.length} tables: ${runSoFar} listed`);
             await waitFor(tab, () => document.getElementById('progress').hidden);
             // Every worker the runs were spread over, and none before the click.
             const ended = await tab.run(() => ({ times: window.ended.map((time) => time - window.clicked),

@@ -53,6 +53,9 @@ test('a run gets as far as it asks, up to exactly the most the page holds, and i
         ['a table read to its end, of exactly the most the page holds', mostRead, (size) => size, { runs: 2, error: null }],
         ['a table read to its end, one block larger', mostRead + 32, (size) => size, { runs: 1, error: /^the program reads on past the first 64 MiB, more than the page holds at once$/ }],
         ['a table of 1 GiB read to its first 64 MiB', 1024 * MiB, () => mostRead, { runs: 2, error: null }],
+        // Twice 33 MiB is past the most held, but the file ends before it.
+        ['a table of 50 MiB read to 33 MiB, then to its end', 50 * MiB, (size, held) => (held < 33 * MiB ? 33 * MiB : size),
+            { runs: 3, error: null }],
     ];
     for (const [name, size, wants, expected] of cases) {
         const { ask, held } = readingProgram(wants);
