@@ -54,6 +54,36 @@ TEST(Harness, StartsAProgramFromPathInItsFolderWithItsStreams)
     EXPECT_THROW(static_cast<void>(runProgram({"no-such-program-of-kelvor"})), std::runtime_error);
 }
 
+// Wine's failure to start a process is run once more; a second one, or any
+// other failure, is the run's.
+TEST(Harness, RunsOnceMoreWhatWineCouldNotStart)
+{
+    const ScratchDirectory directory;
+    const std::string refusal = "echo \"0024:err:ntdll: failed to map the shared user data: c0000018\" >&2; exit 1";
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string output;
+        int status;
+        const char* runs;
+    } const cases[] = {
+        {"refused once", "echo run >>runs; [ -e refused ] && { echo listed; exit 0; }; : >refused; " + refusal,
+         "listed\n", 0, "run\nrun\n"},
+        {"refused twice", "echo run >>runs; " + refusal, "", 1, "run\nrun\n"},
+        {"another failure", "echo run >>runs; echo \"Error Opening\" >&2; exit 1", "", 1, "run\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(directory.path() + "/runs");
+        std::filesystem::remove(directory.path() + "/refused");
+        const ProgramRun run = runProgram({"sh", "-c", c.script}, {.workingDirectory = directory.path()});
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.status, c.status);
+        const ProgramRun runs = runProgram({"cat", "runs"}, {.workingDirectory = directory.path()});
+        EXPECT_EQ(runs.output, c.runs);
+    }
+}
+
 TEST(Harness, TakesTheBuildsKindAndRefusesAnyOtherArgument)
 {
     std::string kind = "--kelvor-kind=dos";

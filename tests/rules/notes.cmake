@@ -14,6 +14,11 @@ else()
         "needs Debian's /usr/bin/python3 with python3-jsonschema: the notes' records are not checked against their schema")
 endif()
 
+# The runner of the cases runs once more what Wine could not start.
+add_test(NAME notes.RunCasesRunsOnceMoreWhatWineCouldNotStart
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/notes/run_cases_test)
+set_tests_properties(notes.RunCasesRunsOnceMoreWhatWineCouldNotStart PROPERTIES LABELS notes)
+
 # The cases against one build of kelvor-notes, a run each (NAME.NotesOfEachCase)
 # or all in one run (NAME.NotesOfAllCasesInOneRun): its runner's words first,
 # if any; CRLF for a program whose text streams end lines so.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -136,9 +137,7 @@ private:
     std::thread thread_;
 };
 
-}  // namespace
-
-ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOptions& options)
+ProgramRun runOnce(const std::vector<std::string>& command, const ProgramOptions& options)
 {
     const ScratchDirectory capture;
     const std::string outputPath = options.outputPath.empty() ? capture.path() + "/stdout" : options.outputPath;
@@ -203,6 +202,19 @@ ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOpti
         result.signal = WTERMSIG(waitStatus);
     }
     return result;
+}
+
+}  // namespace
+
+ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOptions& options)
+{
+    ProgramRun run = runOnce(command, options);
+    if (run.status == 1 && run.output.empty() && run.errors.find(wineCouldNotStart) != std::string::npos) {
+        std::cerr << "note: " << command.at(0) << ": Wine could not start the process (\"" << wineCouldNotStart
+                  << "\"); it is run once more\n";
+        run = runOnce(command, options);
+    }
+    return run;
 }
 
 std::string Target::written(const std::string& text) const

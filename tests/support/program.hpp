@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvor::test {
@@ -40,8 +41,14 @@ struct ProgramOptions {
 // of filling the disk. The largest output of any case is some 150 KB.
 inline constexpr std::size_t outputLimitBytes = 16 * 1024 * 1024;
 
+// What Wine says, under load, now and then, when it fails to start a
+// process at all (status 1, no output): no fault of the program's.
+inline constexpr std::string_view wineCouldNotStart = "failed to map the shared user data";
+
 // Runs `command` (its first word the program, found on PATH where it names
-// no folder) in a process group of its own, within the limit above.
+// no folder) in a process group of its own, within the limit above. A run
+// that Wine could not start (above, on standard error) is run once more,
+// and said so on the test's standard error; any other failure stands.
 [[nodiscard]] ProgramRun runProgram(const std::vector<std::string>& command, const ProgramOptions& options = {});
 
 // Splits `text` into words: blanks separate them, double quotes group, so
