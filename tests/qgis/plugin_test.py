@@ -377,8 +377,12 @@ class Structure(unittest.TestCase):
                 elif case.get("stop") == "before":
                     feedback.cancel()
                 elif case.get("stop") == "during":
-                    # A program that writes a line and runs until it is ended.
-                    os.environ["PATH"] = write_stand_in(folder, f'echo $$ >"{started}"\necho line\nwhile :; do sleep 1; done\n')
+                    # A program that writes a line and runs until it is ended,
+                    # or for 30 s at the most: where a cancel does not end it,
+                    # the test fails then, and leaves nothing running. (Its
+                    # PATH is its own folder: sleep by its full name.)
+                    os.environ["PATH"] = write_stand_in(
+                        folder, f'echo $$ >"{started}"\necho line\ni=0\nwhile [ $i -lt 30 ]; do /bin/sleep 1; i=$((i+1)); done\n')
                     # Not threading.Timer: under faketime (reprotest's time
                     # variation) a timed wait on a lock never ends.
                     threading.Thread(target=lambda: (time.sleep(0.5), feedback.cancel())).start()
@@ -425,9 +429,14 @@ class Structure(unittest.TestCase):
         open(empty, "wb").close()
         table = os.path.join(self.folder, "PEOPLE.DBF")
         shutil.copy(SAMPLE, table)
-        environment = dict(os.environ, QGIS_PLUGINPATH=PLUGINS)
-        # Enabled once in this HOME; enabling it again is refused, which is no matter.
-        subprocess.run([runner, "plugins", "enable", "kelvor"], env=environment, capture_output=True, check=False)
+        # The environment of the runs below for the enabling too: QGIS's own
+        # Python, whatever python3 comes first on the caller's PATH.
+        environment = dict(os.environ, QGIS_PLUGINPATH=PLUGINS, PATH=KELVOR_FOLDER + os.pathsep + "/usr/bin:/bin")
+        enabled = subprocess.run([runner, "plugins", "enable", "kelvor"], env=environment, capture_output=True, text=True,
+                                 check=False)
+        # Enabled once in this HOME; enabling it again is refused as such.
+        self.assertTrue(enabled.returncode == 0 or "Plugin is already enabled!" in enabled.stdout + enabled.stderr,
+                        enabled.stdout + enabled.stderr)
         for path, folder, status, words in [
             (table, KELVOR_FOLDER, 0, "    1  NAME        Character     20"),
             (empty, KELVOR_FOLDER, 1, "Kelvor v3.03 QVL Read Error!"),
