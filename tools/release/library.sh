@@ -40,6 +40,15 @@ crlf() {
     sed 's/$/\r/' "$1"
 }
 
+# Writes TARBALL (.tar.gz) of NAME below FOLDER, with TAR_OPTIONS...: each
+# folder's entries in the order of their names, each owned by 0/0 whoever
+# made the files, and no name or time of the builder's in gzip's header.
+reproducible_tarball() {
+    local tarball=$1 folder=$2 name=$3
+    shift 3
+    tar -c -C "$folder" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner "$@" "$name" | gzip -9 -n >"$tarball"
+}
+
 # Writes ZIP of FILES (below the current folder), in the order given: -X, no
 # extra fields (owners, times beyond the DOS one); -D, no folder entries. A
 # zip holds local times: the release's, read in UTC, set for the zip alone
