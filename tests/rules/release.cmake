@@ -5,11 +5,11 @@ if(KELVOR_TEST_TARGETS)
     if(TARGET kelvor_musl AND TARGET kelvor_aarch64 AND TARGET kelvor_windows)
         find_program(KELVOR_TWINE twine)
         find_program(KELVOR_PIPX pipx)
-        execute_process(COMMAND /usr/bin/python3 -c "import ensurepip, venv, wheel"
+        execute_process(COMMAND /usr/bin/python3 -c "import ensurepip, venv, wheel, packaging.tags"
             RESULT_VARIABLE kelvor_python_modules OUTPUT_QUIET ERROR_QUIET)
         if(NOT kelvor_python_modules EQUAL 0 OR NOT KELVOR_TWINE OR NOT KELVOR_PIPX)
-            kelvor_skipped_test(release.SKIPPED_needs_python3-venv_python3-wheel_twine_pipx
-                "needs Debian's /usr/bin/python3 with python3-venv and python3-wheel, twine and pipx: the wheels are not tried")
+            kelvor_skipped_test(release.SKIPPED_needs_python3-venv_python3-wheel_python3-packaging_twine_pipx
+                "needs Debian's /usr/bin/python3 with python3-venv, python3-wheel and python3-packaging, twine and pipx: the wheels are not tried")
         else()
             add_test(NAME release.WheelsInstallWithPipAndPipx
                 COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/wheels_test ${kelvor_musl_dir}/kelvor
