@@ -20,6 +20,24 @@ if(KELVOR_TEST_TARGETS)
     endif()
 endif()
 
+# The Debian stage's own checks (check-debian's judgements, debian/rules'
+# nocheck filter, debian/tests/sample) held to their word on small inputs,
+# without a package build.
+find_program(KELVOR_LINTIAN lintian)
+find_program(KELVOR_BLHC blhc)
+find_program(KELVOR_DPKG_BUILDFLAGS dpkg-buildflags)
+execute_process(COMMAND unshare --map-root-user --mount true RESULT_VARIABLE kelvor_mount_namespace OUTPUT_QUIET ERROR_QUIET)
+if(KELVOR_LINTIAN AND KELVOR_BLHC AND KELVOR_DPKG_BUILDFLAGS AND kelvor_mount_namespace EQUAL 0)
+    add_test(NAME release.DebianChecksRefuseBrokenInputs COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/debian_checks_test)
+    set_tests_properties(release.DebianChecksRefuseBrokenInputs PROPERTIES LABELS release)
+elseif(NOT kelvor_mount_namespace EQUAL 0)
+    kelvor_skipped_test(release.SKIPPED_DebianChecksRefuseBrokenInputs
+        "does not apply: no mount namespace may be made here (unshare --map-root-user --mount), in which the installed sample is laid out")
+else()
+    kelvor_skipped_test(release.SKIPPED_needs_lintian_blhc_dpkg-dev
+        "needs lintian, blhc and dpkg-dev: the Debian stage's checks are not held to their word")
+endif()
+
 # The check of a program's listing of the sample, which CI runs on the
 # README's commands' programs, held to its word.
 add_test(NAME release.SampleCheckHoldsStatusAndBytes
