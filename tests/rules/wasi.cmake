@@ -16,7 +16,7 @@ if(KELVOR_WASI_LIBC)
         add_test(NAME wasi.NpmPackageListsTheSample
             COMMAND ${CMAKE_COMMAND} -DTARBALL=${kelvor_wasi_dir}/kelvor-${PROJECT_VERSION}.tgz
                 -DGOLDEN=${CMAKE_CURRENT_SOURCE_DIR}/golden/PEOPLE.txt
-                -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/npm -P ${PROJECT_SOURCE_DIR}/web/tests/npm_package.cmake)
+                -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/npm -DTOP=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/web/tests/npm_package.cmake)
         set_tests_properties(wasi.NpmPackageListsTheSample PROPERTIES LABELS wasi TIMEOUT ${kelvor_run_time_limit})
         # The runner's mapping of Windows names (node's win32 paths work on
         # any system), and the program's start with a PWD not absolute.

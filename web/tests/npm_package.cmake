@@ -2,7 +2,8 @@
 # fresh folder, and the sample that it holds listed by the command it puts
 # in node_modules/.bin, through `npx --no-install kelvor` (which runs only
 # what is installed) and through `npm exec`.
-# cmake -DTARBALL=… -DGOLDEN=… -DSCRATCH=… -P npm_package.cmake
+# Then its API (web/tests/notes-api.test.mjs).
+# cmake -DTARBALL=… -DGOLDEN=… -DSCRATCH=… -DTOP=… -P npm_package.cmake
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")
 execute_process(COMMAND npm install --offline --no-audit --no-fund --silent "${TARBALL}"
@@ -26,4 +27,16 @@ execute_process(COMMAND npx --no-install kelvor-notes ${sample} WORKING_DIRECTOR
     OUTPUT_VARIABLE notes ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR NOT errors STREQUAL "" OR NOT notes MATCHES "^${sample}:\nversion: 0x83: a dBASE III PLUS table")
     message(FATAL_ERROR "npx --no-install kelvor-notes ${sample}: status ${status}, errors:\n${errors}\nnotes:\n${notes}")
+endif()
+# Its API, `import { notes } from 'kelvor'`, over the notes' cases, where it
+# is installed.
+execute_process(COMMAND /usr/bin/python3 ${TOP}/tests/notes/run_cases --lay-out "${SCRATCH}/cases" RESULT_VARIABLE laid)
+if(NOT laid EQUAL 0)
+    message(FATAL_ERROR "the notes' cases could not be laid out: ${laid}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env KELVOR_INSTALLED=${SCRATCH} KELVOR_CASES=${SCRATCH}/cases
+        node --test ${TOP}/web/tests/notes-api.test.mjs
+    RESULT_VARIABLE tested OUTPUT_VARIABLE said ERROR_VARIABLE said)
+if(NOT tested EQUAL 0)
+    message(FATAL_ERROR "the package's API fails its test:\n${said}")
 endif()
