@@ -1,41 +1,31 @@
 """bench/many's measurements (see there): each a whole run, timed from
 start to end, the median of RUNS."""
 
-import json
+import importlib.machinery
 import os
 import shutil
 import statistics
 import subprocess
 import sys
 import time
+import types
 
 OUT, RUNS = os.path.abspath(sys.argv[1]), int(sys.argv[2])
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MUSL = os.path.join(TOP, "build", "release-musl")
 WASI = os.path.join(TOP, "build", "wasi")
-sys.path.insert(0, os.path.join(TOP, "tests", "recipes"))
 
+# The tables, the wheel's venv and the README's blocks as the recipes' test
+# makes and reads them (a script, loaded by its path; it takes its
+# PROGRAM_FOLDER and NODE_MODULES from the arguments).
+sys.argv[1:] = [MUSL, ""]
+recipes = types.ModuleType("recipes_test")
+recipes.__file__ = os.path.join(TOP, "tests", "recipes", "recipes_test")
+importlib.machinery.SourceFileLoader("recipes_test", recipes.__file__).exec_module(recipes)
 
-def table(fields):
-    import struct
-    header = struct.pack("<B3BIHH20x", 3, 124, 12, 24, 0, 32 + 32 * len(fields) + 1, 1 + sum(f[2] for f in fields))
-    return header + b"".join(struct.pack("<11sc4xBB14x", n.encode(), t.encode(), w, d) for n, t, w, d in fields) + b"\r\x1a"
-
-
-SHAPE = table([("NAME", "C", 20, 0), ("BIRTHDAY", "D", 8, 0), ("MARRIED", "L", 1, 0), ("NOTES", "M", 10, 0),
-               ("SALARY", "N", 9, 2), ("RATING", "F", 4, 0)])
-
-
-def tables(folder, count):
-    paths = []
-    for number in range(count):
-        path = os.path.join(folder, "%03d" % (number // 1000), "T%06d.DBF" % number)
-        paths.append(path)
-        if not os.path.exists(path):
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as file:
-                file.write(SHAPE)
-    return paths
+# The sample's six fields.
+SHAPE = recipes.table([("NAME", "C", 20, 0), ("BIRTHDAY", "D", 8, 0), ("MARRIED", "L", 1, 0), ("NOTES", "M", 10, 0),
+                       ("SALARY", "N", 9, 2), ("RATING", "F", 4, 0)])
 
 
 def timed(command, **options):
@@ -50,7 +40,7 @@ def timed(command, **options):
 
 
 def main():
-    paths = tables(os.path.join(OUT, "data"), 10000)
+    paths = [os.path.join(OUT, path) for path in recipes.write_tables(OUT, 10000, [SHAPE])]
     listing = os.path.join(OUT, "paths0")
     with open(listing, "wb") as file:
         file.write(b"".join(os.fsencode(p) + b"\0" for p in paths))
@@ -73,13 +63,6 @@ def main():
                    "if (count !== paths.length) { process.exit(1); }\n")
     figures["node: import { notes } from 'kelvor'"] = timed(["node", script, listing])
     # Python: kelvor.notes from a wheel of the musl programs, installed in a venv.
-    sys.argv[1:] = [MUSL, ""]
-    import importlib.machinery
-    import importlib.util
-    loader = importlib.machinery.SourceFileLoader("recipes_test", os.path.join(TOP, "tests", "recipes", "recipes_test"))
-    spec = importlib.util.spec_from_loader("recipes_test", loader)
-    recipes = importlib.util.module_from_spec(spec)
-    loader.exec_module(recipes)
     wheel = os.path.join(OUT, "wheel")
     shutil.rmtree(wheel, ignore_errors=True)
     python = recipes.wheel_python(wheel)
@@ -102,10 +85,10 @@ def main():
             ["sh", "-c", 'printf "%s\\0" "$@" | parallel -0 --will-cite --tag kelvor', "sh"] + few,
             env=dict(os.environ, PATH=MUSL + os.pathsep + os.environ["PATH"]))
     # Dask over 100,000 tables, against the program alone on one core.
-    many = tables(os.path.join(OUT, "dask", "data"), 100000)
+    many = recipes.write_tables(os.path.join(OUT, "dask"), 100000, [SHAPE])
     big_list = os.path.join(OUT, "paths100k")
     with open(big_list, "wb") as file:
-        file.write(b"".join(os.fsencode(os.path.relpath(p, os.path.join(OUT, "dask"))) + b"\0" for p in many))
+        file.write(b"".join(os.fsencode(path) + b"\0" for path in sorted(many)))
     figures["100,000 tables: kelvor-notes alone, one core"] = timed([program, "--json", "--files-from", big_list, "-0"],
                                                                     cwd=os.path.join(OUT, "dask"))
     text = recipes.recipes()["dask"][1].replace("client = Client()",

@@ -1,8 +1,9 @@
 // Writes the one self-contained page:
 //   node build-page.mjs TEMPLATE MODULE SAMPLE LICENCE VERSION OUTPUT PART=SCRIPT...
 // Each PART=SCRIPT puts the script SCRIPT in the template's @KELVOR_PART@,
-// after the scripts given for that part before it. The program and the
-// sample's first bytes go in as base64 and the scripts as text, so that the
+// after the scripts given for that part before it. The programs' module
+// (compressed) and the sample's first bytes go in as base64 and the scripts
+// as text, so that the
 // page works opened from disk, where it may load nothing beside it; the
 // licence and the version are named on it.
 import { createHash } from 'node:crypto';

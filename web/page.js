@@ -4,7 +4,7 @@
 // unchanged, with the notes on the table) or as an error in words; the
 // picker, the drop with its folder walk, the links and the sample.
 import { shown } from './decoding.js';
-import { runFile, workerRuns } from './runs.js';
+import { fileOf, runFile, workerRuns } from './runs.js';
 
 const meanings = { 0: 'listed', 1: 'not listed: the message says why', 255: 'listed, but the file could not be closed' };
 // Said after a listing that the worker cut, as every host says it.
@@ -251,8 +251,6 @@ function tablesAmong(files, isTable, pathOf) {
 
 // Tables in the order of their paths, as a folder's are listed.
 const byPath = (a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0);
-
-const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
 
 // The tables of a drop: the files as given; for a folder, its tables (.dbf
 // in any case) in path order, each by its path within the folder, with the

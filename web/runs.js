@@ -81,15 +81,15 @@ export async function readStart(file) {
     }
 }
 
+// The File of a FileSystemFileEntry (of a dropped folder).
+export const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
+
 // The runs made on a table at `path`: its listing, and its notes as JSON.
 const runsOn = (path) => [['kelvor', path], ['kelvor-notes', '--json', '--', path]];
 
 // What the notes' run came to: the notes of the table's record, or a
 // sentence of why there are none.
 function notesOf(result) {
-    if (result === undefined) {
-        return { notes: [] };
-    }
     try {
         const record = JSON.parse(new TextDecoder().decode(result.output));
         return { notes: record.notes ?? [] };
@@ -128,7 +128,7 @@ export async function runFile(ask, id, path, file, { beside = [], isStopped = ()
         const folder = path.slice(0, path.lastIndexOf('/') + 1);
         const table = { path, ...(await readStart(file)) };
         const others = await Promise.all(beside.map(async ({ name, file: given, entry }) => {
-            const besideFile = given ?? await fileFromEntry(entry);
+            const besideFile = given ?? await fileOf(entry);
             return { held: { path: `${folder}${name}`, size: besideFile.size, bytes: new Uint8Array(0) }, file: besideFile };
         }));
         const files = new Map([[path, file], ...others.map(({ held, file: besideFile }) => [held.path, besideFile])]);
@@ -161,5 +161,3 @@ export async function runFile(ask, id, path, file, { beside = [], isStopped = ()
         return errorAnswer(id, `the browser could not read it (${error.name}): a file changed since it was picked, or a folder, cannot be read`);
     }
 }
-
-const fileFromEntry = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));

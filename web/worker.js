@@ -152,6 +152,32 @@ export function wasiHost(args, tables) {
         bytes(buffer, read.length).set(read);
         return read.length;
     };
+    // A read into the iovec array `iovs` from the open table `descriptor`:
+    // at `offset`, or where none is given at the file's position, which the
+    // read moves on.
+    const readVectors = (descriptor, iovs, count, pointer, offset) => {
+        const opened = open.get(descriptor);
+        if (opened === undefined) {
+            return errno.badf;
+        }
+        if (!opened.table) {
+            return errno.isdir;
+        }
+        const start = offset ?? opened.position;
+        let delivered = 0;
+        for (const [buffer, length] of vectors(iovs, count)) {
+            const read = readTable(opened.table, start + delivered, length, buffer);
+            delivered += read;
+            if (read < length) {
+                break;
+            }
+        }
+        if (offset === undefined) {
+            opened.position += delivered;
+        }
+        view().setUint32(pointer, delivered, true);
+        return errno.success;
+    };
     // The entries of `folder` from the one numbered `cookie`, each a dirent
     // and its name, "." and ".." first, as a system lists a folder.
     const entriesOf = (folder, cookie) => {
@@ -164,7 +190,7 @@ export function wasiHost(args, tables) {
             at.setBigUint64(0, BigInt(cookie + index + 1), true);
             at.setBigUint64(8, BigInt(cookie + index + 1), true);
             at.setUint32(16, encoded.length, true);
-            at.setUint8(20, files.has(path) && name !== '.' && name !== '..' ? filetype.regularFile : filetype.directory);
+            at.setUint8(20, files.has(path) ? filetype.regularFile : filetype.directory);
             entry.set(encoded, direntBytes);
             return entry;
         });
@@ -237,43 +263,10 @@ export function wasiHost(args, tables) {
                 view().setUint32(pointer, 0, true);
                 return errno.success;
             }
-            const opened = open.get(descriptor);
-            if (opened === undefined) {
-                return errno.badf;
-            }
-            if (!opened.table) {
-                return errno.isdir;
-            }
-            let delivered = 0;
-            for (const [buffer, length] of vectors(iovs, count)) {
-                const read = readTable(opened.table, opened.position, length, buffer);
-                delivered += read;
-                opened.position += read;
-                if (read < length) {
-                    break;
-                }
-            }
-            view().setUint32(pointer, delivered, true);
-            return errno.success;
+            return readVectors(descriptor, iovs, count, pointer);
         },
         fd_pread(descriptor, iovs, count, offset, pointer) {
-            const opened = open.get(descriptor);
-            if (opened === undefined) {
-                return errno.badf;
-            }
-            if (!opened.table) {
-                return errno.isdir;
-            }
-            let delivered = 0;
-            for (const [buffer, length] of vectors(iovs, count)) {
-                const read = readTable(opened.table, Number(offset) + delivered, length, buffer);
-                delivered += read;
-                if (read < length) {
-                    break;
-                }
-            }
-            view().setUint32(pointer, delivered, true);
-            return errno.success;
+            return readVectors(descriptor, iovs, count, pointer, Number(offset));
         },
         fd_readdir(descriptor, buffer, length, cookie, pointer) {
             const opened = open.get(descriptor);

@@ -13,7 +13,6 @@ keeps (tests/hosts/cases.json)."""
 
 import importlib
 import importlib.machinery
-import importlib.util
 import json
 import os
 import shutil
@@ -22,6 +21,7 @@ import sys
 import tempfile
 import threading
 import time
+import types
 import unittest
 from unittest import mock
 
@@ -86,9 +86,9 @@ def write_shapefile(folder, name):
 def notes_cases():
     """The notes' cases, and the function that lays out a case's files, from
     the script that runs them on every build of kelvor-notes."""
-    loader = importlib.machinery.SourceFileLoader("run_cases", os.path.join(TOP, "tests", "notes", "run_cases"))
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("run_cases", loader))
-    loader.exec_module(module)
+    module = types.ModuleType("run_cases")
+    module.__file__ = os.path.join(TOP, "tests", "notes", "run_cases")
+    importlib.machinery.SourceFileLoader("run_cases", module.__file__).exec_module(module)
     with open(NOTES, encoding="utf-8") as cases:
         return json.load(cases)["cases"], module.lay_out
 
