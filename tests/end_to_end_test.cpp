@@ -147,14 +147,15 @@ TEST(EndToEnd, APathIsShownAsTypedWhetherOrNotTheSystemFindsIt)
     const ScratchDirectory directory;
     directory.write("PEOPLE.DBF", peopleStructure().bytes());
     // Windows and DOS find a file whatever the case of its name and take
-    // ".." before looking at the directory before it, and so does wasi-libc,
-    // which resolves a path in its text; Linux does neither.
+    // ".." before looking at the directory before it; Linux does neither,
+    // and nor does the WASI program's runner, which opens each name as the
+    // system does.
     const Target& target = targetUnderTest();
     const bool anyCase = target.isWindows() || target.isDos();
     const struct {
         std::string path;
         bool found;
-    } cases[] = {{"people.dbf", anyCase}, {"./sub/../PEOPLE.DBF", anyCase || target.isWasi()}};
+    } cases[] = {{"people.dbf", anyCase}, {"./sub/../PEOPLE.DBF", anyCase}};
     for (const auto& [path, found] : cases) {
         SCOPED_TRACE(path);
         std::string listing = goldenListing();

@@ -79,7 +79,9 @@ TEST(Faults, AFileTheUserMayNotReadCannotBeOpened)
     const std::string binary = directory.path() + "/" + original.filename().string();
     std::filesystem::copy_file(original, binary);
     if (target.isWasi()) {
-        std::filesystem::copy_file(original.parent_path() / "windows.mjs", directory.path() + "/windows.mjs");
+        for (const char* module : {"system-files.mjs", "wasi-host.js"}) {
+            std::filesystem::copy_file(original.parent_path() / module, directory.path() + "/" + module);
+        }
         std::filesystem::copy_file(original.replace_extension(".wasm"),
                                    std::filesystem::path(binary).replace_extension(".wasm"));
     }

@@ -1,16 +1,13 @@
 // The package's API: notes(paths), the records of kelvor-notes --json, one a
 // path in the order given, as an async iterator. The program runs in this
-// process under node's WASI (kelvor-notes.wasm, compiled once), over the
-// paths a few hundred at a time, each run's output in a file of its own
-// that is read when the run ends; the folders it may open are those the
-// runner gives it (see kelvor.mjs and windows.mjs).
-import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
+// process on the programs' own host over the system's files (see
+// system-files.mjs), kelvor-notes.wasm compiled once, over the paths a few
+// hundred at a time, each run's output held until the run ends.
 import { readFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { windowsHost, windowsImports } from './windows.mjs';
+import { runOnSystem } from './system-files.mjs';
+import { errno } from './wasi-host.js';
 
 // The paths of one run: a run's arguments and its records held at once.
 const pathsARun = 512;
@@ -34,31 +31,21 @@ function pathOf(given) {
 }
 
 // The records of one run over `paths`.
-async function runOver(paths, scratch) {
-    const { WASI } = await import('node:wasi');
-    const onWindows = process.platform === 'win32';
-    const args = ['--json', '--', ...paths];
-    const host = onWindows ? windowsHost(process.cwd(), args, existsSync) : { preopens: { '/': '/' }, pwd: process.cwd() };
-    const output = openSync(join(scratch, 'output'), 'w+');
-    const errors = openSync(join(scratch, 'errors'), 'w+');
-    let status;
-    try {
-        const wasi = new WASI({ version: 'preview1', args: ['kelvor-notes', ...args], env: { PWD: host.pwd },
-            preopens: host.preopens, stdout: output, stderr: errors, returnOnExit: true });
-        let memory = null;
-        const imports = onWindows ? windowsImports(wasi.wasiImport, host, () => memory) : wasi.wasiImport;
-        const instance = await WebAssembly.instantiate(await programModule(), { wasi_snapshot_preview1: imports });
-        memory = instance.exports.memory;
-        status = wasi.start(instance);
-    } finally {
-        closeSync(output);
-        closeSync(errors);
-    }
-    const said = readFileSync(join(scratch, 'errors'), 'utf8').trim();
+async function runOver(paths) {
+    const written = { 1: [], 2: [] };
+    const streams = {
+        write: (descriptor, bytes) => {
+            written[descriptor].push(Buffer.from(bytes));
+            return errno.success;
+        },
+        read: () => 0,
+    };
+    const status = runOnSystem(await programModule(), 'kelvor-notes', ['--json', '--', ...paths], streams);
+    const said = Buffer.concat(written[2]).toString('utf8').trim();
     if ((status !== 0 && status !== 1) || said !== '') {
         throw new KelvorError(said || `kelvor-notes ended with status ${status}`);
     }
-    const lines = readFileSync(join(scratch, 'output'), 'utf8').split('\n').slice(0, -1);
+    const lines = Buffer.concat(written[1]).toString('utf8').split('\n').slice(0, -1);
     return lines.map((line) => JSON.parse(line));
 }
 
@@ -67,20 +54,15 @@ async function runOver(paths, scratch) {
 // table that cannot be read is a record with status 1 and the program's
 // message, and the run goes on; a run that cannot be made throws KelvorError.
 export async function* notes(paths) {
-    const scratch = mkdtempSync(join(tmpdir(), 'kelvor-notes-'));
-    try {
-        let batch = [];
-        for await (const given of paths) {
-            batch.push(pathOf(given));
-            if (batch.length === pathsARun) {
-                yield* await runOver(batch, scratch);
-                batch = [];
-            }
+    let batch = [];
+    for await (const given of paths) {
+        batch.push(pathOf(given));
+        if (batch.length === pathsARun) {
+            yield* await runOver(batch);
+            batch = [];
         }
-        if (batch.length > 0) {
-            yield* await runOver(batch, scratch);
-        }
-    } finally {
-        rmSync(scratch, { recursive: true, force: true });
+    }
+    if (batch.length > 0) {
+        yield* await runOver(batch);
     }
 }

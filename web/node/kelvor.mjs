@@ -1,31 +1,24 @@
 #!/usr/bin/env node
 // Runs the WASI program of this file's name beside it (kelvor.wasm for
-// kelvor.mjs) under node's own WASI: the host's root folder is the program's
-// / (on Windows, the working folder's drive: see windows.mjs), PWD names the
-// working directory, the arguments are this runner's, and the program's exit
-// status is the runner's.
-import { existsSync, fstatSync, openSync } from 'node:fs';
-import { readFile } from 'node:fs/promises';
-import { windowsHost, windowsImports } from './windows.mjs';
+// kelvor.mjs) on the programs' own host over the system's files (see
+// system-files.mjs): the arguments are this runner's, its standard streams
+// the program's, and the program's exit status the runner's.
+import { closeSync, fstatSync, openSync, readFileSync, readSync, writeSync } from 'node:fs';
+import { basename } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { runOnSystem } from './system-files.mjs';
+import { errno } from './wasi-host.js';
 
 // The global process, not node:process: importing that module puts a pipe
 // on standard output into non-blocking mode.
-
-// Standard error is the program's: node's notice that WASI is experimental
-// is left out of it, and any other warning still shown.
-process.removeAllListeners('warning');
-process.on('warning', (warning) => {
-    if (warning.name !== 'ExperimentalWarning') {
-        console.error(`${warning.name}: ${warning.message}`);
-    }
-});
-const { WASI } = await import('node:wasi');
+const onWindows = process.platform === 'win32';
 
 // A pipe in non-blocking mode fails a write when it is full (EAGAIN)
-// instead of waiting for a reader that lags behind, and node may put its
-// standard output into that mode: the program writes to a pipe through a
-// descriptor of its own, opened again, which waits. (On a system without
-// /proc, it writes to the runner's.)
+// instead of waiting for a reader that lags behind, and the runner's parent
+// may have left its standard output in that mode: the program writes to a
+// pipe through a descriptor of its own, opened again, which waits. (On a
+// system without /proc, it writes to the runner's, and waits itself.)
 function blockingStandardOutput() {
     try {
         return fstatSync(1).isFIFO() ? openSync('/proc/self/fd/1', 'w') : 1;
@@ -34,54 +27,59 @@ function blockingStandardOutput() {
     }
 }
 
+const pause = () => Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 1);
+
 // A reader that leaves early ends the program as it ends a native one, by
 // SIGPIPE and quietly: node ignores the signal, and takes it back to its
 // default once a listener of its own has come and gone. The wait gives the
 // signal the moment it needs to arrive; the program never sees the write
 // fail.
-const brokenPipe = 64; // WASI's EPIPE
-function endedByABrokenPipe(fdWrite) {
-    return (descriptor, ...rest) => {
-        const result = fdWrite(descriptor, ...rest);
-        if (result === brokenPipe && !onWindows) {
-            const listener = () => {};
-            process.on('SIGPIPE', listener);
-            process.off('SIGPIPE', listener);
-            process.kill(process.pid, 'SIGPIPE');
-            Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 1000);
-        }
-        return result;
-    };
-}
-
-const program = new URL(import.meta.url.replace(/\.mjs$/, '.wasm'));
-const args = process.argv.slice(2);
-const onWindows = process.platform === 'win32';
-// The working folder. Where it was removed after the shell entered it, node
-// cannot name it, but /proc/self/cwd is still it: a relative name opens
-// nothing there, as with the native program, and an absolute one lists.
-// Windows keeps a process's working folder from being removed.
-function workingFolder() {
-    try {
-        return process.cwd();
-    } catch {
-        return '/proc/self/cwd';
+function endByABrokenPipe() {
+    if (!onWindows) {
+        const listener = () => {};
+        process.on('SIGPIPE', listener);
+        process.off('SIGPIPE', listener);
+        process.kill(process.pid, 'SIGPIPE');
+        Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 1000);
     }
+    return errno.pipe;
 }
 
-const host = onWindows ? windowsHost(process.cwd(), args, existsSync) : { preopens: { '/': '/' }, pwd: workingFolder() };
-const wasi = new WASI({
-    stdout: blockingStandardOutput(),
-    version: 'preview1',
-    args: ['kelvor', ...args],
-    env: { PWD: host.pwd },
-    preopens: host.preopens,
-    returnOnExit: true,
-});
-const module = await WebAssembly.compile(await readFile(program));
-let memory = null;
-const imports = onWindows ? windowsImports(wasi.wasiImport, host, () => memory) : wasi.wasiImport;
-const instance = await WebAssembly.instantiate(module,
-    { wasi_snapshot_preview1: { ...imports, fd_write: endedByABrokenPipe(imports.fd_write) } });
-memory = instance.exports.memory;
-process.exitCode = wasi.start(instance);
+const output = { 1: blockingStandardOutput(), 2: 2 };
+const streams = {
+    write(descriptor, bytes) {
+        for (let at = 0; at < bytes.length;) {
+            try {
+                at += writeSync(output[descriptor], bytes, at, bytes.length - at);
+            } catch (error) {
+                if (error.code === 'EPIPE') {
+                    return endByABrokenPipe();
+                }
+                if (error.code !== 'EAGAIN') {
+                    return errno.io;
+                }
+                pause();
+            }
+        }
+        return errno.success;
+    },
+    read(into) {
+        for (;;) {
+            try {
+                return readSync(0, into, 0, into.length, null);
+            } catch (error) {
+                if (error.code !== 'EAGAIN') {
+                    return 0;
+                }
+                pause();
+            }
+        }
+    },
+};
+
+const program = fileURLToPath(import.meta.url).replace(/\.mjs$/, '.wasm');
+const module = new WebAssembly.Module(readFileSync(program));
+process.exitCode = runOnSystem(module, basename(program, '.wasm'), process.argv.slice(2), streams);
+if (output[1] !== 1) {
+    closeSync(output[1]);
+}

@@ -1,14 +1,16 @@
 // The npm package under the Windows build of node, in Wine: names as a
 // Windows user types them (relative, with backslashes, from a drive's root,
-// on another drive) open as kelvor.exe opens them, and the path line shows
-// each as typed. Wine gives node pipes that it cannot use as standard
-// output and error, so each run writes to files.
-//   KELVOR_PACKAGE=<folder with kelvor.mjs, windows.mjs, kelvor.wasm>
-//   KELVOR_WINDOWS_NODE=<node.exe> KELVOR_SCRATCH=<folder> node --test windows-node.test.mjs
+// on another drive) open as kelvor.exe opens them, each run by both in the
+// same folder, and the path line shows each as typed. Wine gives node pipes
+// that it cannot use as standard output and error, so each run writes to
+// files.
+//   KELVOR_PACKAGE=<folder with kelvor.mjs, system-files.mjs, wasi-host.js, kelvor.wasm>
+//   KELVOR_WINDOWS_PROGRAM=<kelvor.exe> KELVOR_WINDOWS_NODE=<node.exe> KELVOR_SCRATCH=<folder>
+//   node --test windows-node.test.mjs
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { closeSync, copyFileSync, mkdirSync, openSync, readFileSync, rmSync } from 'node:fs';
-import { join } from 'node:path';
+import { closeSync, copyFileSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 const scratch = process.env.KELVOR_SCRATCH;
@@ -45,12 +47,16 @@ before(() => {
     wine(['reg', 'add', 'HKCU\\Software\\Wine', '/v', 'Version', '/d', 'win10', '/f']);
     const installed = join(prefix, 'drive_c', 'kelvor');
     mkdirSync(installed);
-    for (const file of ['kelvor.mjs', 'windows.mjs', 'kelvor.wasm']) {
+    for (const file of ['kelvor.mjs', 'system-files.mjs', 'wasi-host.js', 'kelvor.wasm']) {
         copyFileSync(join(process.env.KELVOR_PACKAGE, file), join(installed, file));
     }
-    mkdirSync(join(tables, 'sub'), { recursive: true });
-    copyFileSync(sample, join(tables, 'PEOPLE.DBF'));
-    copyFileSync(sample, join(tables, 'sub', 'PEOPLE.DBF'));
+    copyFileSync(process.env.KELVOR_WINDOWS_PROGRAM, join(installed, 'kelvor.exe'));
+    // The case's files, from C:\ (a decoy in the drive's root for each name
+    // that a runner could take from there).
+    for (const [name, content] of Object.entries(windowsNames.files)) {
+        mkdirSync(dirname(join(prefix, 'drive_c', name)), { recursive: true });
+        writeFileSync(join(prefix, 'drive_c', name), content === 'sample' ? readFileSync(sample) : content, 'latin1');
+    }
     // Wine's Z: is the host's root: a second drive.
     mkdirSync(join(scratch, 'other'));
     copyFileSync(sample, join(scratch, 'other', 'PEOPLE.DBF'));
@@ -63,11 +69,11 @@ after(() => {
 // Runs node.exe in C:\tables on `args`, its standard output and error each
 // to a file: what the Windows node writes to a pipe from Wine is lost, and a
 // pipe would show no error at all.
-function once(args) {
+function once(args, program = windowsNode) {
     const files = { output: join(scratch, 'output'), errors: join(scratch, 'errors') };
     const output = openSync(files.output, 'w');
     const errors = openSync(files.errors, 'w');
-    const run = spawnSync('wine', [windowsNode, ...args], { cwd: tables, env: environment, stdio: ['ignore', output, errors] });
+    const run = spawnSync('wine', [program, ...args], { cwd: tables, env: environment, stdio: ['ignore', output, errors] });
     closeSync(output);
     closeSync(errors);
     return { status: run.status, output: readFileSync(files.output, 'latin1'), errors: readFileSync(files.errors, 'utf8') };
@@ -78,16 +84,22 @@ function once(args) {
 // expects and which never came again in hundreds of runs alone or under
 // load: such a run is tried once more, and what it gave is written to the
 // test's log. A runner that writes nothing writes nothing again, and fails.
-function node(args) {
-    const first = once(args);
+function node(args, program = windowsNode) {
+    const first = once(args, program);
     if (first.status === 0 || first.output !== '') {
         return first;
     }
     console.error(`${args.join(' ')}: status ${first.status}, no output, errors ${JSON.stringify(first.errors)}; run again`);
-    return once(args);
+    return once(args, program);
 }
 
 const listed = (name) => node([runner, name]);
+// What kelvor.exe makes of `name` in the same folder, its lines ended as
+// the one program's bytes end them on every system.
+const native = (name) => {
+    const run = node([name], join(prefix, 'drive_c', 'kelvor', 'kelvor.exe'));
+    return { ...run, output: run.output.replaceAll('\r\n', '\n') };
+};
 
 const typed = (name) => golden.replace('PEOPLE.DBF', name);
 const otherDrive = `Z:${join(scratch, 'other', 'PEOPLE.DBF').replaceAll('/', '\\')}`;
@@ -96,17 +108,25 @@ test('the node under test is a Windows one', () => {
     assert.deepEqual(node(['-p', 'process.platform']), { status: 0, output: 'win32\n', errors: '' });
 });
 
+const listedNames = ['PEOPLE.DBF', 'people.dbf', 'sub\\PEOPLE.DBF', 'sub/PEOPLE.DBF', '.\\sub\\..\\PEOPLE.DBF',
+    'C:\\tables\\PEOPLE.DBF', 'c:\\tables\\sub\\PEOPLE.DBF', '\\tables\\PEOPLE.DBF', 'C:PEOPLE.DBF', otherDrive,
+    ...windowsNames.listed];
+const namesNotOpened = ['MISSING.DBF', 'sub\\MISSING.DBF', 'Q:\\PEOPLE.DBF', ...windowsNames['not opened']];
+
 test('names as a Windows user types them list, each shown as typed', () => {
-    const names = ['PEOPLE.DBF', 'people.dbf', 'sub\\PEOPLE.DBF', 'sub/PEOPLE.DBF', '.\\sub\\..\\PEOPLE.DBF',
-        'C:\\tables\\PEOPLE.DBF', 'c:\\tables\\sub\\PEOPLE.DBF', '\\tables\\PEOPLE.DBF', 'C:PEOPLE.DBF', otherDrive,
-        ...windowsNames.listed];
-    for (const name of names) {
+    for (const name of listedNames) {
         assert.deepEqual(listed(name), { status: 0, output: typed(name), errors: '' }, name);
     }
 });
 
 test('a name that is not there is not opened', () => {
-    for (const name of ['MISSING.DBF', 'sub\\MISSING.DBF', 'Q:\\PEOPLE.DBF', ...windowsNames['not opened']]) {
+    for (const name of namesNotOpened) {
         assert.deepEqual(listed(name), { status: 1, output: `Kelvor v3.03 QVL Error Opening ${name}!\n`, errors: '' }, name);
+    }
+});
+
+test('each name of the case opens as kelvor.exe opens it, in the same folder', () => {
+    for (const name of [...listedNames, ...namesNotOpened, ...windowsNames.either]) {
+        assert.deepEqual(listed(name), native(name), name);
     }
 });

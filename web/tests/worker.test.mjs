@@ -13,7 +13,8 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import { firstRead, readAsked } from '../runs.js';
-import { NeedBytes, runProgram, wasiHost } from '../worker.js';
+import { wasiHost } from '../wasi-host.js';
+import { NeedBytes, pickedFiles, runProgram } from '../worker.js';
 import { Table } from './table.mjs';
 
 const module = new WebAssembly.Module(readFileSync(process.env.KELVOR_WASM));
@@ -42,6 +43,9 @@ async function runOnFiles(program, args, files) {
 }
 
 const text = (bytes) => Buffer.from(bytes).toString('latin1');
+
+// The host as the page's worker makes it for a run of `args` over `tables`.
+const pageHost = (args, tables) => wasiHost(args, ['PWD=/'], pickedFiles(tables), { read: () => 0, write: () => 0 });
 
 test('the system call contract holds on the worker\'s imports, in the root folder and below it', async () => {
     for (const folder of ['', 'data/2024/']) {
@@ -110,7 +114,7 @@ test('the worker refuses to open for writing, keeps two open files apart, fills 
     const first = Uint8Array.from({ length: 64 }, (_, i) => i);
     const second = Uint8Array.from({ length: 64 }, (_, i) => 200 - i);
     // Of SECOND.DBF, 1 MiB, the host holds the first 64 bytes alone.
-    const host = wasiHost(['kelvor'], [{ path: 'FIRST.DBF', size: 64, bytes: first },
+    const host = pageHost(['kelvor'], [{ path: 'FIRST.DBF', size: 64, bytes: first },
         { path: 'sub/SECOND.DBF', size: 1024 * 1024, bytes: second }]);
     const memory = new WebAssembly.Memory({ initial: 1 });
     host.attach(memory);
@@ -158,7 +162,7 @@ test('the worker refuses to open for writing, keeps two open files apart, fills 
 // place, from the first bytes held or from a piece further on.
 test('the worker lists a folder by its cookie, a buffer at a time, and reads at a place from what it holds', () => {
     const errno = { success: 0, notdir: 54 };
-    const host = wasiHost(['kelvor-notes'], [
+    const host = pageHost(['kelvor-notes'], [
         { path: 'data/T.DBF', size: 1000, bytes: Uint8Array.from({ length: 64 }, (_, i) => i), pieces: [{ at: 990, bytes: new Uint8Array(10).fill(7) }] },
         { path: 'data/T.cpg', size: 5, bytes: new TextEncoder().encode('UTF-8') },
         { path: 'data/empty', folder: true },
