@@ -41,15 +41,30 @@ NO_PROGRAM = (
 MOST_HELD = 16 * 1024 * 1024
 CUT = "\nThe listing is cut here: the program wrote more than the 16 MiB that is held of it, and was stopped.\n"
 STOPPED = "The run was stopped: nothing was listed."
+# The lines of a long listing that the log shows, from its head and its
+# tail: a log pushed millions of lines in one piece keeps QGIS from
+# answering for minutes.
+LOG_HEAD_LINES = 200
+LOG_TAIL_LINES = 100
+LOG_PART = "The log shows the first {head} and the last {tail} of the listing's {lines} lines; the whole listing is {where}."
+# The most of a listing that the output LISTING holds whole: the dialog
+# writes its results to the log too, half a second a MiB, during which QGIS
+# answers nothing. A longer one (a file of megabytes that is no table) is
+# given as the log gives it; the page holds it whole.
+LISTING_MOST = 512 * 1024
+WHOLE_IN_LISTING = "the output LISTING, and the page OUTPUT_HTML_FILE where one is asked for"
+WHOLE_IN_PAGE = "in the page OUTPUT_HTML_FILE, where one is asked for (LISTING holds these lines too)"
 
 HELP = (
     "Lists the structure of a table file (DBF) as its header and field descriptors hold it: "
     "the record count, the date of the last update, each field's name, type, width and "
     "decimals, and the record length, read by the kelvor program. INPUT is a shapefile layer, "
     "whose table beside it (.dbf or .DBF) is listed, or the path of a .dbf. LISTING is the "
-    "program's listing (the path as the system gave it, every other byte in code page 437), STATUS its exit status: 0 listed; 1 not listed, and the "
+    "program's listing (the path as the system gave it, every other byte in code page 437; of one longer than "
+    "512 KiB, its first 200 and last 100 lines, the whole in the page), STATUS its exit status: 0 listed; 1 not listed, and the "
     "listing says why, and the algorithm fails with its words; 255 listed, but the file could not be closed, "
-    "which is a warning. NOTES, one a line, are the notes of the kelvor-notes program beside it: what "
+    "which is a warning; a program that ends otherwise (a crash, a kill) fails the algorithm, in words. The log shows "
+    "a long listing's first 200 and last 100 lines. NOTES, one a line, are the notes of the kelvor-notes program beside it: what "
     "the header's bytes mean to a reader of the table (the version, the date, the code page, and where the "
     "header length, the record length, the names, a memo file or the file's size do not fit); they validate "
     "nothing. "
@@ -142,6 +157,31 @@ def run_program(command, feedback, options):
         # To the end of the last whole line held.
         output = output[: output.rfind(b"\n") + 1]
     return output, held["errors"], process.returncode, held["cut"]
+
+
+def log_parts(listing):
+    """The parts of `listing` that the log shows: all of it, or where it is
+    long its head, a sentence that says where the rest is, and its tail."""
+    lines = listing.splitlines(keepends=True)
+    if len(lines) <= LOG_HEAD_LINES + LOG_TAIL_LINES:
+        return [listing]
+    where = WHOLE_IN_LISTING if len(listing) <= LISTING_MOST else WHOLE_IN_PAGE
+    part = LOG_PART.format(head=LOG_HEAD_LINES, tail=LOG_TAIL_LINES, lines=len(lines), where=where)
+    return ["".join(lines[:LOG_HEAD_LINES]), part, "".join(lines[-LOG_TAIL_LINES:])]
+
+
+def logged(listing):
+    """The parts of `listing` that the log shows, as one text."""
+    return "\n".join(log_parts(listing))
+
+
+def ending(status):
+    """How a program that neither listed nor refused a table ended, in
+    words: by a signal (a crash, an out-of-memory kill), or with a status
+    of its own."""
+    if status < 0:
+        return f"the program ended without finishing: signal {-status}"
+    return f"the program ended without finishing: status {status}"
 
 
 def layer_path(layer):
@@ -240,11 +280,17 @@ class StructureAlgorithm(QgsProcessingAlgorithm):
         words = shown(errors, table)
         if status == 1:
             # Not listed: a failure, with the program's own words.
-            raise QgsProcessingException((listing + words).strip())
+            raise QgsProcessingException(logged(listing + words).strip())
+        if status not in (0, 255, None):
+            raise QgsProcessingException(f"{table}: {ending(status)}. {logged(listing + words).strip()}".strip())
         # The listing with its columns, in the fixed-width font in which the
         # log shows a command's output: the log is HTML, which would run the
         # spaces of a column together, so they go as no-break spaces.
-        feedback.pushConsoleInfo(listing.replace(" ", "\u00a0"))
+        for number, part in enumerate(log_parts(listing)):
+            if number == 1:
+                feedback.pushInfo(part)
+            else:
+                feedback.pushConsoleInfo(part.replace(" ", "\u00a0"))
         if errors:
             feedback.reportError(words)
         if status == 255:
@@ -253,7 +299,7 @@ class StructureAlgorithm(QgsProcessingAlgorithm):
         for note, text in notes:
             feedback.pushInfo(f"{note}: {text}")
         results = {
-            self.LISTING: listing,
+            self.LISTING: listing if len(listing) <= LISTING_MOST else logged(listing),
             self.STATUS: status,
             self.NOTES: "".join(f"{note}: {text}\n" for note, text in notes),
         }
@@ -275,7 +321,8 @@ def program_notes(table, feedback, options):
     output, errors, status, cut = run_program([program, "--json", "--", table], feedback, options)
     if status != 0 or cut:
         # Read a moment ago by the listing: the file went, or changed.
-        feedback.pushWarning(f"{table}: no notes, {NOTES_PROGRAM} ended with status {status}: {shown(errors, table)}")
+        how = "its output was cut at 16 MiB" if cut else ending(status) if status not in (1, 255) else f"status {status}"
+        feedback.pushWarning(f"{table}: no notes from {NOTES_PROGRAM}, {how}: {shown(errors, table)}")
         return []
     record = json.loads(output.decode("utf-8"))
     return [(note["name"], note["text"]) for note in record.get("notes", [])]

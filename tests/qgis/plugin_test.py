@@ -11,10 +11,12 @@ the notes' cases (tests/notes/cases.json), which every build of
 kelvor-notes is held to, and HOSTS the cases that every host of the program
 keeps (tests/hosts/cases.json)."""
 
+import html
 import importlib
 import importlib.machinery
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -129,13 +131,15 @@ def program_listing(table):
 
 class RecordingFeedback(QgsProcessingFeedback):
     """Feedback that keeps what the algorithm reports: its errors, its
-    warnings and what it writes to the log as a program's output."""
+    warnings, what it writes to the log as a program's output, and its
+    lines of information."""
 
     def __init__(self):
         super().__init__()
         self.errors = []
         self.warnings = []
         self.console = []
+        self.infos = []
 
     def reportError(self, error, fatalError=False):  # noqa: N802 (QGIS's name)
         self.errors.append(error)
@@ -145,6 +149,9 @@ class RecordingFeedback(QgsProcessingFeedback):
 
     def pushConsoleInfo(self, info):  # noqa: N802 (QGIS's name)
         self.console.append(info)
+
+    def pushInfo(self, info):  # noqa: N802 (QGIS's name)
+        self.infos.append(info)
 
 
 def recording_popen(started):
@@ -362,6 +369,36 @@ class Structure(unittest.TestCase):
                          "/vsizip//data/roads.zip/roads.shp is not a file on disk (a layer in an archive or from a server): "
                          "Kelvor lists a table file, so unpack or save the layer first")
 
+    def test_a_program_that_ends_by_a_signal_or_another_status_fails_in_words(self):
+        table = os.path.join(self.folder, "PEOPLE.DBF")
+        shutil.copy(SAMPLE, table)
+        # A kelvor that writes a line, then crashes (signal 11) or ends with
+        # a status the program never gives.
+        for ending, words in (("kill -SEGV $$", "the program ended without finishing: signal 11"),
+                              ("exit 3", "the program ended without finishing: status 3")):
+            with self.subTest(ending=ending):
+                os.environ["PATH"] = write_stand_in(os.path.join(self.folder, ending.split()[0]),
+                                                    f'echo "Structure for database : $1"\n{ending}\n')
+                with self.assertRaises(QgsProcessingException) as raised:
+                    processing.run("kelvor:structure", {"INPUT": table}, feedback=RecordingFeedback())
+                self.assertEqual(str(raised.exception), f"{table}: {words}. Structure for database : {table}")
+
+    def test_the_log_shows_the_head_and_the_tail_of_a_long_listing(self):
+        table = os.path.join(self.folder, "PEOPLE.DBF")
+        shutil.copy(SAMPLE, table)
+        # 301 lines: one more than the log shows whole.
+        lines = [f"line {number}\n" for number in range(1, 302)]
+        os.environ["PATH"] = write_stand_in(self.folder, 'i=1\nwhile [ $i -le 301 ]; do echo "line $i"; i=$((i+1)); done\n')
+        feedback = RecordingFeedback()
+        result = processing.run("kelvor:structure", {"INPUT": table}, feedback=feedback)
+        self.assertEqual(result["LISTING"], "".join(lines))
+        part = structure.LOG_PART.format(head=200, tail=100, lines=301, where=structure.WHOLE_IN_LISTING)
+        shown = ["".join(lines[:200]), "".join(lines[-100:])]
+        self.assertEqual(feedback.console, [part.replace(" ", "\u00a0") for part in shown])
+        self.assertEqual(feedback.infos[0], part)
+        # 300 lines: all of them.
+        self.assertEqual(structure.log_parts("".join(lines[:300])), ["".join(lines[:300])])
+
     def test_each_host_case_that_applies(self):
         with open(HOSTS, encoding="utf-8") as cases:
             hosts = json.load(cases)
@@ -370,7 +407,7 @@ class Structure(unittest.TestCase):
                 os.environ["PATH"] = KELVOR_FOLDER + os.pathsep + self.path
                 folder = os.path.join(self.folder, str(number))
                 table = make_host_files(case, folder)
-                feedback = QgsProcessingFeedback()
+                feedback = RecordingFeedback()
                 started = os.path.join(folder, "started")
                 if case.get("program") == "none":
                     os.environ["PATH"] = folder
@@ -404,22 +441,31 @@ class Structure(unittest.TestCase):
                         with self.assertRaises(ProcessLookupError):
                             os.kill(pid, 0)
                     continue
-                result = processing.run("kelvor:structure", {"INPUT": table}, feedback=feedback)
+                page = os.path.join(folder, "listing.html")
+                result = processing.run("kelvor:structure", {"INPUT": table, "OUTPUT_HTML_FILE": page}, feedback=feedback)
                 if case["outcome"] == "listed":
                     # The sample's listing, its path as given, in its own letters.
                     with open(GOLDEN, encoding="cp437") as golden:
                         expected = golden.read().replace("database : PEOPLE.DBF", f"database : {table}")
                     self.assertEqual((result["LISTING"], result["STATUS"]), (expected, 0))
                 else:
+                    # Cut: the page holds the first 16 MiB whole and the
+                    # sentence; LISTING and the log, its head and its tail.
                     listing, _ = program_listing(table)
                     cut = "\n" + hosts["cut"] + "\n"
-                    held = result["LISTING"][: -len(cut)]
-                    self.assertTrue(result["LISTING"].endswith(cut))
+                    with open(page, encoding="utf-8") as written:
+                        shown = html.unescape(re.search(r"<pre>(.*)</pre>", written.read(), re.S).group(1))
+                    held = shown[: -len(cut)]
+                    self.assertTrue(shown.endswith(cut))
                     self.assertTrue(listing.startswith(held), "the held lines are not the program's first")
                     self.assertLessEqual(len(held.encode("cp437", errors="replace")), 16 * 1024 * 1024)
                     self.assertGreater(len(held), 16 * 1024 * 1024 - 100)
                     self.assertTrue(held.endswith("\n"))
                     self.assertIsNone(result["STATUS"])
+                    self.assertEqual(result["LISTING"], structure.logged(shown))
+                    self.assertIn("the whole listing is in the page OUTPUT_HTML_FILE", result["LISTING"])
+                    # The log holds a few hundred lines of it, not 16 MiB.
+                    self.assertLess(sum(len(line) for line in feedback.console), 64 * 1024)
 
     def test_qgis_process_fails_a_table_not_listed_and_says_once_that_there_is_no_program(self):
         # Debian's qgis_process wrapper passes an option that its settings
@@ -431,7 +477,10 @@ class Structure(unittest.TestCase):
         shutil.copy(SAMPLE, table)
         # The environment of the runs below for the enabling too: QGIS's own
         # Python, whatever python3 comes first on the caller's PATH.
-        environment = dict(os.environ, QGIS_PLUGINPATH=PLUGINS, PATH=KELVOR_FOLDER + os.pathsep + "/usr/bin:/bin")
+        # With no display, as the README gives it: the platform that needs none.
+        environment = dict(os.environ, QGIS_PLUGINPATH=PLUGINS, PATH=KELVOR_FOLDER + os.pathsep + "/usr/bin:/bin",
+                           QT_QPA_PLATFORM="offscreen")
+        environment.pop("DISPLAY", None)
         enabled = subprocess.run([runner, "plugins", "enable", "kelvor"], env=environment, capture_output=True, text=True,
                                  check=False)
         # Enabled once in this HOME; enabling it again is refused as such.
