@@ -11,8 +11,9 @@ export const programMessage = (module) => ({ module });
 export const isProgramMessage = (message) => 'module' in message;
 
 // The runs `runs`, each the arguments of one (the program's name first),
-// made in turn over `tables`, each { path, size, bytes, pieces }: the file's
-// size, its first bytes, and any pieces further on ({ at, bytes }).
+// made in turn over `tables`, each { path, size, bytes, pieces, unreadable }:
+// the file's size, its first bytes, any pieces further on ({ at, bytes }),
+// and whether the browser could not read it.
 export const runMessage = (id, runs, tables) => ({ id, runs, tables });
 
 // The answers: each run's result, { output, errors, status, cut }, where

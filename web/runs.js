@@ -119,45 +119,62 @@ export async function readAsked(held, file, { start, end }) {
 // The runs on `file` at `path`, through `ask`, with the files `beside` it
 // ({ name, file } or { name, entry }) in its folder: the table's first
 // bytes, and the sizes of the files beside it, then whatever the runs ask,
-// read as they ask. Yields the answer, { result, notes } (the listing's
-// result and the notes, or `notesError` in place of them), { error } or
-// { stopped }, with the bytes read of the table and its size; where
-// `isStopped()` comes true it asks no more.
+// read as they ask. A file beside it that the browser cannot read is handed
+// over as such, and the notes say so. Yields the answer, { result, notes }
+// (the listing's result and the notes, or `notesError` in place of them),
+// { error } or { stopped }, with the bytes read of the table and its size;
+// where `isStopped()` comes true it asks no more.
 export async function runFile(ask, id, path, file, { beside = [], isStopped = () => false } = {}) {
+    const unreadable = (error) => `the browser could not read it (${error.name}): a file changed since it was picked, or a folder, cannot be read`;
+    let table;
     try {
-        const folder = path.slice(0, path.lastIndexOf('/') + 1);
-        const table = { path, ...(await readStart(file)) };
-        const others = await Promise.all(beside.map(async ({ name, file: given, entry }) => {
-            const besideFile = given ?? await fileOf(entry);
-            return { held: { path: `${folder}${name}`, size: besideFile.size, bytes: new Uint8Array(0) }, file: besideFile };
-        }));
-        const files = new Map([[path, file], ...others.map(({ held, file: besideFile }) => [held.path, besideFile])]);
-        const tables = [table, ...others.map(({ held }) => held)];
-        const results = [];
-        for (;;) {
-            if (isStopped()) {
-                return stoppedAnswer(id);
-            }
-            const runs = runsOn(path).slice(results.length);
-            const answer = await ask(runMessage(id, runs, tables));
-            if (answer.error || answer.stopped) {
-                return { ...answer, bytes: table.bytes, size: table.size };
-            }
-            results.push(...answer.results);
-            if (answer.need) {
-                const held = tables.find((each) => each.path === answer.need.path);
-                const why = await readAsked(held, files.get(held.path), answer.need);
-                if (why !== null && results.length === 0) {
-                    return { ...errorAnswer(id, why), bytes: table.bytes, size: table.size };
-                }
-                if (why !== null) {
-                    return { id, result: results[0], notes: [], notesError: why, bytes: table.bytes, size: table.size };
-                }
-                continue;
-            }
-            return { id, result: results[0], ...notesOf(results[1]), bytes: table.bytes, size: table.size };
-        }
+        table = { path, ...(await readStart(file)) };
     } catch (error) {
-        return errorAnswer(id, `the browser could not read it (${error.name}): a file changed since it was picked, or a folder, cannot be read`);
+        return errorAnswer(id, unreadable(error));
+    }
+    const folder = path.slice(0, path.lastIndexOf('/') + 1);
+    const others = await Promise.all(beside.map(async ({ name, file: given, entry }) => {
+        const besideFile = given ?? await fileOf(entry).catch(() => null);
+        const held = { path: `${folder}${name}`, size: besideFile?.size ?? 0, bytes: new Uint8Array(0), unreadable: besideFile === null };
+        return { held, file: besideFile };
+    }));
+    const files = new Map([[path, file], ...others.map(({ held, file: besideFile }) => [held.path, besideFile])]);
+    const tables = [table, ...others.map(({ held }) => held)];
+    const results = [];
+    const answered = (answer) => ({ ...answer, bytes: table.bytes, size: table.size });
+    for (;;) {
+        if (isStopped()) {
+            return stoppedAnswer(id);
+        }
+        const runs = runsOn(path).slice(results.length);
+        const answer = await ask(runMessage(id, runs, tables));
+        if (answer.error || answer.stopped) {
+            return answered(answer);
+        }
+        results.push(...answer.results);
+        if (answer.need) {
+            const held = tables.find((each) => each.path === answer.need.path);
+            let why;
+            try {
+                why = await readAsked(held, files.get(held.path), answer.need);
+            } catch (error) {
+                if (held === table || held.unreadable) {
+                    why = unreadable(error);
+                } else {
+                    // The run is made again with the file as one that
+                    // cannot be read.
+                    held.unreadable = true;
+                    continue;
+                }
+            }
+            if (why !== null && results.length === 0) {
+                return answered(errorAnswer(id, why));
+            }
+            if (why !== null) {
+                return answered({ id, result: results[0], notes: [], notesError: why });
+            }
+            continue;
+        }
+        return answered({ id, result: results[0], ...notesOf(results[1]) });
     }
 }

@@ -297,11 +297,42 @@ export function wasiHost(args, environment, files, streams) {
     };
 }
 
+// The instance of each module that runs are made on, where the module
+// exports its stack pointer: made once, its memory and stack pointer as
+// they were before its first run kept, and set back before each run, which
+// costs a run a copy of its memory where a new instance cost WebKit 1.5 ms.
+// Its imports are those of the run's host.
+const reused = new WeakMap();
+
+function instanceFor(module, host) {
+    let held = reused.get(module);
+    if (held === undefined) {
+        const names = WebAssembly.Module.imports(module).filter(({ kind }) => kind === 'function').map(({ name }) => name);
+        const calls = Object.fromEntries(names.map((name) => [name, (...args) => held.imports[name](...args)]));
+        held = { imports: host.imports };
+        const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: calls });
+        const { memory, __stack_pointer: stackPointer } = instance.exports;
+        if (stackPointer === undefined) {
+            reused.delete(module);
+            return new WebAssembly.Instance(module, { wasi_snapshot_preview1: host.imports });
+        }
+        Object.assign(held, { instance, memory, stackPointer, start: stackPointer.value, bytes: new Uint8Array(memory.buffer).slice() });
+        reused.set(module, held);
+        return instance;
+    }
+    held.imports = host.imports;
+    const memory = new Uint8Array(held.memory.buffer);
+    memory.set(held.bytes);
+    memory.fill(0, held.bytes.length);
+    held.stackPointer.value = held.start;
+    return held.instance;
+}
+
 // Runs the WASI program `module` (compiled) with the imports of `host`:
 // yields its exit status. Any other error of the run is thrown, once the
 // files it opened are closed.
 export function runOnHost(module, host) {
-    const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: host.imports });
+    const instance = instanceFor(module, host);
     host.attach(instance.exports.memory);
     try {
         instance.exports._start();

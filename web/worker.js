@@ -56,8 +56,9 @@ function bytesOf(file, start, end) {
 }
 
 // The page's back end of the host over `tables`, each { path, size, bytes,
-// pieces }: its first bytes, and pieces further on ({ at, bytes }), if any;
-// or { path, folder: true }, a folder.
+// pieces, unreadable }: its first bytes, and pieces further on ({ at,
+// bytes }), if any, and whether the browser could not read it; or { path,
+// folder: true }, a folder.
 export function pickedFiles(tables) {
     const files = new Map(tables.filter(({ folder }) => !folder).map((table) => [normalised(table.path), table]));
     // Each folder's names, in the order the files were handed over.
@@ -108,7 +109,13 @@ export function pickedFiles(tables) {
         }
         return folders.has(full) ? folderEntry(full) : errno.noent;
     };
-    return { root: folderEntry(''), open: lookUp, stat: lookUp };
+    // A file that the browser could not read opens as one that the user may
+    // not read.
+    const open = (folder, path) => {
+        const full = normalised(`${folder.path}/${path}`);
+        return files.get(full)?.unreadable ? errno.access : lookUp(folder, path);
+    };
+    return { root: folderEntry(''), open, stat: lookUp };
 }
 
 // The host's standard streams in the page: no input, and the output kept,

@@ -113,6 +113,23 @@ test('a file that cannot be read is an error in words', async () => {
     assert.deepEqual(answer, { id: 3, error: 'the browser could not read it (NotReadableError): a file changed since it was picked, or a folder, cannot be read' });
 });
 
+// A file beside a table that the browser cannot read (a share that went
+// away): as a File whose bytes are refused, and as a dropped entry that
+// gives no File.
+test('a file beside a table that cannot be read is a note in words, and the table is listed', async () => {
+    const refused = () => Promise.reject(new DOMException('gone', 'NotReadableError'));
+    const beside = [
+        { name: 'PEOPLE.cpg', file: { size: 5, slice: () => ({ arrayBuffer: refused }) } },
+        { name: 'PEOPLE.DBT', entry: { file: (resolve, reject) => reject(new DOMException('gone', 'NotFoundError')) } },
+    ];
+    const { ask } = workerRuns(inProcessWorkers().start, () => program);
+    const answer = await runFile(ask, 4, 'PEOPLE.DBF', new File([sample], 'PEOPLE.DBF'), { beside });
+    assert.equal(text(answer.result.output), text(golden));
+    const said = Object.fromEntries(answer.notes.map(({ name, text: words }) => [name, words]));
+    assert.match(said['code-page'], /^The \.cpg beside the table, PEOPLE\.cpg, cannot be read/);
+    assert.match(said.memo, /^The memo file beside the table, PEOPLE\.DBT, cannot be read/);
+});
+
 // A worker in this process: the page's worker's answers, each message and
 // answer passed on at the next turn, as a worker's are, or `delay` ms later;
 // a worker ended takes no more. `dies` makes it fail at its first run, as a
