@@ -8,116 +8,32 @@
 // licence and the version are named on it.
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
+import vm from 'node:vm';
 import { constants, gzipSync } from 'node:zlib';
 
 const [template, module, sample, licence, version, output, ...scripts] = process.argv.slice(2);
 
-// The lines of `text` that begin outside every string, template and comment,
-// as a JavaScript lexer sees them: only those may lose their indentation or
-// be dropped as blank or a comment. A slash starts a regular expression
-// where a value cannot end before it.
-function linesOutsideLiterals(text) {
-    const outside = new Set([0]);
-    const templates = []; // the brace depth at which each open template's ${ began
-    let depth = 0;
-    let line = 0;
-    let lastSignificant = '';
-    const skipTo = (at, end) => {
-        for (let i = at; i < end; ++i) {
-            if (text[i] === '\n') {
-                ++line;
-            }
-        }
-        return end;
-    };
-    const closing = (at, quote) => {
-        for (let i = at; i < text.length; ++i) {
-            if (text[i] === '\\') {
-                ++i;
-            } else if (text[i] === quote) {
-                return i + 1;
-            } else if (quote === '`' && text[i] === '$' && text[i + 1] === '{') {
-                return -(i + 2);
-            } else if (quote !== '`' && quote !== '/' && text[i] === '\n' && text[i - 1] !== '\\') {
-                throw new Error(`an unclosed string on line ${line + 1}`);
-            }
-        }
-        throw new Error(`an unclosed ${quote} literal`);
-    };
-    const templateFrom = (at) => {
-        const end = closing(at, '`');
-        if (end < 0) {
-            templates.push(depth);
-            ++depth;
-            return skipTo(at, -end);
-        }
-        return skipTo(at, end);
-    };
-    for (let at = 0; at < text.length;) {
-        const c = text[at];
-        if (c === '\n') {
-            ++line;
-            ++at;
-            outside.add(line);
-        } else if (c === ' ' || c === '\t' || c === '\r') {
-            ++at;
-        } else if (text.startsWith('//', at)) {
-            at = text.indexOf('\n', at) < 0 ? text.length : text.indexOf('\n', at);
-        } else if (text.startsWith('/*', at)) {
-            const end = text.indexOf('*/', at + 2);
-            at = skipTo(at, end < 0 ? text.length : end + 2);
-        } else if (c === '"' || c === "'") {
-            at = skipTo(at, closing(at + 1, c));
-            lastSignificant = 'a';
-        } else if (c === '`') {
-            at = templateFrom(at + 1);
-            lastSignificant = 'a';
-        } else if (c === '/' && (lastSignificant === '' || /[(,=:[!&|?{};+\-*%<>~^]$/.test(lastSignificant)
-            || /(^|[^\w$])(return|typeof|case|do|else|in|of|new|delete|void|throw|yield|await)$/.test(lastSignificant))) {
-            // A regular expression: its class may hold a slash.
-            let i = at + 1;
-            for (let inClass = false; i < text.length && (inClass || text[i] !== '/'); ++i) {
-                if (text[i] === '\\') {
-                    ++i;
-                } else if (text[i] === '[') {
-                    inClass = true;
-                } else if (text[i] === ']') {
-                    inClass = false;
-                } else if (text[i] === '\n') {
-                    throw new Error(`an unclosed regular expression on line ${line + 1}`);
-                }
-            }
-            at = i + 1;
-            lastSignificant = 'a';
-        } else if (c === '}' && templates.length > 0 && templates[templates.length - 1] === depth - 1) {
-            templates.pop();
-            --depth;
-            at = templateFrom(at + 1);
-            lastSignificant = 'a';
-        } else {
-            if (c === '{') {
-                ++depth;
-            } else if (c === '}') {
-                --depth;
-            }
-            const word = /^[\w$]+/.exec(text.slice(at, at + 64));
-            const token = word ? word[0] : c;
-            lastSignificant = (lastSignificant + ' ' + token).slice(-16);
-            at += token.length;
-        }
+// Whether `text` compiles as a classic script.
+function compiles(text) {
+    try {
+        new vm.Script(text);
+        return true;
+    } catch {
+        return false;
     }
-    return outside;
 }
 
 // A script for the page: the HTML parser ends a script element at "</script"
 // in any case of letters, whatever follows it, so none may hold it, nor
-// "<!--", which can keep it from ending at all. Its own imports go, since
-// the page's scripts share one scope, and so does the word export before a
+// "<!--", which can keep it from ending at all. Its own imports go (a line
+// that imports from a script beside it), since the page's scripts share one
+// scope, and so does the word export at the start of a line before a
 // declaration: the worker is a module for the tests in node, and a classic
 // worker in the page, since a module worker of a page opened from disk does
-// not start. Where a line begins outside every literal, its indentation goes,
-// and so does it where it is blank or a comment: that halves what the
-// scripts' comments and indentation add to the page.
+// not start. The compiler says which of those lines are code: a line within
+// a string, a template or a comment compiles with any text in its place, and
+// is kept as it is. Nothing else of the text changes; whatever is left of a
+// module's forms, the compiler refuses (see checked).
 function script(path) {
     const text = readFileSync(path, 'utf8');
     for (const [held, why] of [[/<\/script/i, 'which would end its element'], [/<!--/, 'which can keep its element from ending']]) {
@@ -125,22 +41,33 @@ function script(path) {
             throw new Error(`${path} holds "${held.source.replace('\\', '')}", ${why}`);
         }
     }
-    let outside;
-    try {
-        outside = linesOutsideLiterals(text);
-    } catch (error) {
-        throw new Error(`${path}: ${error.message}`);
+    const lines = text.split('\n');
+    const spliced = lines.map((line) => (/^import \{[\w$, ]*\} from '\.\/[\w-]+\.js';$/.test(line) ? null
+        : line.replace(/^export (?=class |function |async function |const )/, '')));
+    const changed = spliced.flatMap((line, index) => (line === lines[index] ? [] : [index]));
+    const joined = (held) => held.filter((line) => line !== null).join('\n');
+    for (const index of changed) {
+        const probe = spliced.with(index, `@${lines[index]}`);
+        if (compiles(joined(probe))) {
+            spliced[index] = lines[index];
+        }
     }
-    return text.split('\n').flatMap((line, index) => {
-        if (!outside.has(index)) {
-            return [line];
+    return joined(spliced);
+}
+
+// A script element's text, checked as the browser will take it: compiled as
+// a classic script (a module's import or export left in it is refused), and
+// compiled again as one block in strict mode, where a name that two of its
+// scripts declare at the top is refused, a function's too.
+function checked(name, text) {
+    for (const [form, source] of [['script', text], ['block', `'use strict';{\n${text}\n}`]]) {
+        try {
+            new vm.Script(source, { filename: `${name} (as a ${form})` });
+        } catch (error) {
+            throw new Error(`the page's ${name} script does not compile as a ${form}: ${error.message}`);
         }
-        const code = line.trimStart();
-        if (code === '' || code.startsWith('//') || /^import \{[\w$, ]*\} from '\.\/[\w-]+\.js';$/.test(code)) {
-            return [];
-        }
-        return [code.replace(/^export (?=class |function |async function |const )/, '')];
-    }).join('\n');
+    }
+    return text;
 }
 
 // The sample's header and field descriptors, to its terminator: all that
@@ -182,5 +109,9 @@ for (const name of new Set([...named, ...Object.keys(parts)])) {
 // security policy by their hashes: no other script runs in the page.
 const page = html.replace(/@KELVOR_(?!SCRIPT_HASHES@)[A-Z_]+@/g, (name) => parts[name]);
 const hashes = [...page.matchAll(/<script>([^]*?)<\/script>/g)]
-    .map(([, text]) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`);
+    .map(([, text]) => `'sha256-${createHash('sha256').update(checked('page', text), 'utf8').digest('base64')}'`);
+// The worker's element, which the page starts as a worker's script.
+for (const [, text] of page.matchAll(/<script id="[\w-]*worker" type="text\/plain">([^]*?)<\/script>/g)) {
+    checked('worker', text);
+}
 writeFileSync(output, page.replace('@KELVOR_SCRIPT_HASHES@', hashes.join(' ')));

@@ -1,13 +1,14 @@
 # What the hosts do on their own, beside the program: the page's builder in
 # node, and the QGIS plugin headless in QGIS.
 
-# The page builder's refusal of what would end a script element early needs
-# node alone.
+# The page builder's splice and its checks (what would end a script element
+# early, a module's form left over, a name declared twice, the policy's
+# hashes, the template's parts) need node alone.
 find_program(KELVOR_TEST_NODE node)
 if(KELVOR_TEST_NODE)
-    add_test(NAME web.PageBuilderRefusesAClosingScriptTag
+    add_test(NAME web.PageBuilderChecksWhatItSplices
         COMMAND ${KELVOR_TEST_NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/build-page.test.mjs)
-    set_tests_properties(web.PageBuilderRefusesAClosingScriptTag PROPERTIES LABELS web)
+    set_tests_properties(web.PageBuilderChecksWhatItSplices PROPERTIES LABELS web)
 else()
     kelvor_skipped_test(web.SKIPPED_needs_node "needs node (Debian: nodejs): the page builder and the WASI layout check are not tried")
 endif()

@@ -45,7 +45,7 @@ function build(page, worker = 'export function worker() {}\nworker();', notes = 
     return { status: run.status, errors: run.stderr, output };
 }
 
-test('a sound page is built with its parts in place, its scripts without indentation, comment lines or exports', () => {
+test('a sound page is built with its parts in place, its scripts as written but for their imports and exports', () => {
     const built = build('// Shows.\nif (a) {\n    show("<scr" + "ipt>"); // at once\n\n}\n');
     assert.equal(built.status, 0, built.errors);
     // The sample to its terminator, 65 of its 105 bytes; the licence as text.
@@ -56,17 +56,17 @@ test('a sound page is built with its parts in place, its scripts without indenta
     assert.deepEqual(modules, [[0x00, 0x61, 0x73, 0x6d]]);
     assert.equal(html.replace(/<div>[^<]*<\/div>/g, '<div></div>'),
         '<script id="worker" type="text/plain">function worker() {}\nworker();</script>'
-        + '<script>const module = "AGFzbQ==";\nconst notes = [];\nif (a) {\nshow("<scr" + "ipt>"); // at once\n}</script>\n'
+        + '<script>const module = "AGFzbQ==";\n// Notes.\nconst notes = [];\n\n// Shows.\nif (a) {\n    show("<scr" + "ipt>"); // at once\n\n}\n</script>\n'
         + '<div></div>\n'
         + `<p data-size="105">${sample}</p><pre>Free &lt;for&gt; you &amp; me</pre>9.8.7\n`);
-});
+})
 
 test("the content security policy names the hash of each script that runs, and of no other", () => {
     const built = build('show();', undefined, undefined, '<meta content="script-src @KELVOR_SCRIPT_HASHES@;"><script>first();</script>');
     assert.equal(built.status, 0, built.errors);
     const hash = (text) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
     assert.match(readFileSync(built.output, 'utf8'),
-        new RegExp(`^<meta content="script-src ${hash('first();')} ${hash('const module = "AGFzbQ==";\nconst notes = [];\nshow();')};">`
+        new RegExp(`^<meta content="script-src ${hash('first();')} ${hash('const module = "AGFzbQ==";\n// Notes.\nconst notes = [];\n\nshow();')};">`
             .replace(/[+/]/g, '\\$&')));
 });
 
@@ -82,37 +82,60 @@ test('a closing script tag in any case of letters, followed by anything, is refu
     }
 });
 
-test('a line that begins within a string, a template or a comment is kept as it is, and a regular expression opens none', () => {
-    // Each line of the script, and what the page holds of it: the same, the
-    // line without its indentation, or nothing.
-    const kept = 'kept';
-    const lines = [
-        ['const text = `first', kept],
-        ['    indented', kept],
-        ['', kept],
-        ['// no comment ${`inner', kept],
-        ['  ${"}"} `} still', kept],
-        ['    kept`;', kept],
-        ['    const pattern = /[`\'"]/g; // a class that holds quotes', 'const pattern = /[`\'"]/g; // a class that holds quotes'],
-        ['    const half = total / 2; const other = `x` / 2;', 'const half = total / 2; const other = `x` / 2;'],
-        ['    const joined = "a\\', 'const joined = "a\\'],
-        ['    b";', kept],
-        ['/* a comment', kept],
-        ['    // within it', kept],
-        ['*/', kept],
-        ['    // dropped', null],
-        ['    done();', 'done();'],
-    ];
-    const built = build(lines.map(([line]) => line).join('\n'), undefined, '');
+// What the hand-written lexer that stripped the scripts once misread: a
+// regular expression after ) or return, and lines within a template.
+test('a script is spliced as written: regular expressions, templates and comments byte for byte', () => {
+    const page = [
+        "import { notes } from './notes.js';",
+        '// The head.',
+        'const pattern = (notes) / 2 / 1; const other = /[`\'"]/g;',
+        'function quoted(text) {',
+        '    return /"`/.test(text) ? `a ${"}"}',
+        '        still in it, // not a comment',
+        'export const x = 1;',
+        '    done` : text;',
+        '}',
+        '    /* kept */',
+    ].join('\n');
+    const built = build(page);
     assert.equal(built.status, 0, built.errors);
     const html = readFileSync(built.output, 'utf8');
-    const text = html.slice(html.indexOf('const module = "AGFzbQ==";\n') + 27, html.indexOf('</script>\n<div>'));
-    assert.equal(text, lines.filter(([, held]) => held !== null).map(([line, held]) => (held === kept ? line : held)).join('\n'));
+    const text = html.slice(html.indexOf('const notes = [];\n\n') + 19, html.indexOf('</script>\n<div>'));
+    assert.equal(text, page.split('\n').slice(1).join('\n'));
 });
 
-test('a script that holds "<!--", that the lexer cannot read to its end, or a part the template lacks, is refused', () => {
+test('a module form left in a script, or a name that two scripts declare at the top, fails the build', () => {
+    const refused = [
+        // Forms that the splice does not take away.
+        ['export default function page() {}', /page script does not compile as a script: Unexpected token 'export'/],
+        ['const a = 1;\nexport { a };', /page script does not compile as a script: Unexpected token 'export'/],
+        ["import x from './x.js';\nx();", /page script does not compile as a script: Cannot use import statement outside a module/],
+        ["show();\nimport * as y from './y.js';", /page script does not compile as a script: Cannot use import statement outside a module/],
+        ['export let b = 2;', /page script does not compile as a script: Unexpected token 'export'/],
+        // A name of the notes' script declared again.
+        ['const notes = 2;', /page script does not compile as a script: Identifier 'notes' has already been declared/],
+        ['function notes() {}', /page script does not compile as a script: Identifier 'notes' has already been declared/],
+    ];
+    for (const [page, why] of refused) {
+        const built = build(page);
+        assert.notEqual(built.status, 0, `built with ${JSON.stringify(page)}`);
+        assert.match(built.errors, why);
+        assert.throws(() => readFileSync(built.output), { code: 'ENOENT' });
+    }
+    // Two functions of one name: a script takes the last, a block in strict mode refuses both.
+    const twice = build('function shown() {}', undefined, 'export function shown() {}\n');
+    assert.notEqual(twice.status, 0);
+    assert.match(twice.errors, /page script does not compile as a block: Identifier 'shown' has already been declared/);
+    // The worker's element too.
+    const worker = build('show();', 'export function worker() {}\nexport default worker;');
+    assert.notEqual(worker.status, 0);
+    assert.match(worker.errors, /worker script does not compile as a script: Unexpected token 'export'/);
+});
+
+test('a script that holds "<!--", that does not compile, or a part the template lacks, is refused', () => {
     for (const [page, why] of [['a = "<!--";', /holds "<!--", which can keep its element from ending/],
-        ['a = `open;', /page\.js: an unclosed ` literal/], ['a = "open;\nb();', /page\.js: an unclosed string on line 1/]]) {
+        ['a = `open;', /page script does not compile as a script: Unexpected end of input/],
+        ['a = "open;\nb();', /page script does not compile as a script: Invalid or unexpected token/]]) {
         const built = build(page);
         assert.notEqual(built.status, 0, `built with ${JSON.stringify(page)}`);
         assert.match(built.errors, why);

@@ -163,8 +163,8 @@ for (const where of placeNames) {
     });
 }
 
-// The program as base64 is more than half of it; the notes' words and their
-// tables of version bytes and code pages some 9 KB.
-test('the page stays under 89 KiB', () => {
-    assert.ok(statSync(pagePath).size < 89 * 1024, `kelvor.html is ${statSync(pagePath).size} bytes`);
+// The programs' module, compressed, in base64 is half of it (50 KB); the
+// scripts as written, with their comments and indentation, some 53 KB.
+test('the page stays under 112 KiB', () => {
+    assert.ok(statSync(pagePath).size < 112 * 1024, `kelvor.html is ${statSync(pagePath).size} bytes`);
 });
