@@ -26,6 +26,8 @@ const downloadAll = element('download-all');
 const progress = element('progress');
 const progressBar = element('progress-bar');
 const progressText = element('progress-text');
+const notListed = element('not-listed');
+const notListedList = notListed.querySelector('ul');
 const base64 = (id) => Uint8Array.from(atob(element(id).textContent.trim()), (c) => c.charCodeAt(0));
 
 // The page's workers, each from its script element as it is when one
@@ -71,40 +73,85 @@ function replaceLink(link, blob, name) {
 // The results in blocks of this many tables: where a block is off the
 // screen, the browser lays out none of it, so that each table shown costs
 // the same however many came before it (laid out one by one, 10,000 tables
-// took a minute where 1,000 took under one second).
+// took a minute where 1,000 took under one second). The sections of a block
+// are written as one piece of HTML, at most `writtenAfter` ms after the
+// first of them came.
 const tablesABlock = 100;
+const writtenAfter = 50;
 
-function show(path, answer) {
-    const last = results.lastElementChild;
-    const block = last !== null && last.childElementCount < tablesABlock ? last : add(results, 'div', '', 'block');
-    const section = add(block, 'section', '');
-    const heading = add(section, 'h2', path);
+const escaped = (text) => text.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' }[c]));
+const tag = (name, text, attributes = '') => `<${name}${attributes}>${escaped(text)}</${name}>`;
+
+// The section of the table at `path`, the `index`th of its batch, as HTML.
+function sectionOf(path, answer, index) {
     const { result, error } = answer;
     const badge = result?.cut ? ' — cut: more listing than the page holds'
         : result ? ` — status ${result.status}: ${meanings[result.status] ?? 'not a status of Kelvor'}` : ' — not run';
-    add(heading, 'span', badge, 'badge');
+    const parts = [`<h2>${escaped(path)}${tag('span', badge, ' class="badge"')}</h2>`];
     if (error) {
-        add(section, 'p', `${path} could not be listed: ${error}.`, 'error').setAttribute('role', 'alert');
-        return;
-    }
-    add(section, 'pre', shown(result.output, path), 'listing');
-    if (result.cut) {
-        add(section, 'p', cutWords, 'error');
-    }
-    if (result.errors.length > 0) {
-        add(section, 'pre', shown(result.errors, path), 'errors');
-    }
-    // What the bytes say, apart from the listing and from its downloads.
-    if (answer.notesError) {
-        add(section, 'p', `No notes on ${path}: ${answer.notesError}.`, 'error');
-    }
-    if (answer.notes.length > 0) {
-        const list = add(section, 'ul', '', 'notes');
-        list.setAttribute('aria-label', 'What the bytes say');
-        for (const { name, text } of answer.notes) {
-            add(list, 'li', text).dataset.note = name;
+        parts.push(tag('p', `${path} could not be listed: ${error}.`, ' class="error" role="alert"'));
+    } else {
+        parts.push(tag('pre', shown(result.output, path), ' class="listing"'));
+        if (result.cut) {
+            parts.push(tag('p', cutWords, ' class="error"'));
+        }
+        if (result.errors.length > 0) {
+            parts.push(tag('pre', shown(result.errors, path), ' class="errors"'));
+        }
+        // What the bytes say, apart from the listing and from its downloads.
+        if (answer.notesError) {
+            parts.push(tag('p', `No notes on ${path}: ${answer.notesError}.`, ' class="error"'));
+        }
+        if (answer.notes.length > 0) {
+            const items = answer.notes.map(({ name, text }) => tag('li', text, ` data-note="${escaped(name)}"`));
+            parts.push(`<ul class="notes" aria-label="What the bytes say">${items.join('')}</ul>`);
         }
     }
+    return `<section id="table-${index}">${parts.join('')}</section>`;
+}
+
+// The sections of `batch` as they come, and the list of its tables that
+// were not listed, each a link to its section: written a block at a time,
+// and `written(count, last)` told each time, with the last written.
+function sectionWriter(batch, written) {
+    let pending = [];
+    let block = null;
+    let timer = null;
+    const write = () => {
+        clearTimeout(timer);
+        timer = null;
+        if (pending.length === 0 || current !== batch) {
+            pending = [];
+            return;
+        }
+        if (block === null || block.childElementCount >= tablesABlock) {
+            block = add(results, 'div', '', 'block');
+        }
+        const taken = pending.slice(0, tablesABlock - block.childElementCount);
+        pending = pending.slice(taken.length);
+        block.insertAdjacentHTML('beforeend', taken.map(({ section }) => section).join(''));
+        const failures = taken.filter(({ failure }) => failure !== null).map(({ failure }) => failure);
+        if (failures.length > 0) {
+            notListed.hidden = false;
+            notListedList.insertAdjacentHTML('beforeend', failures.join(''));
+        }
+        written(taken);
+        if (pending.length > 0) {
+            write();
+        }
+    };
+    return {
+        add(path, answer, index, failed) {
+            const failure = failed ? `<li><a href="#table-${index}">${escaped(path)}</a></li>` : null;
+            pending.push({ path, answer, section: sectionOf(path, answer, index), failure });
+            if (pending.length >= tablesABlock) {
+                write();
+            } else {
+                timer ??= setTimeout(write, writtenAfter);
+            }
+        },
+        write,
+    };
 }
 
 // What a batch came to: how many tables were listed, not listed, and so on,
@@ -141,6 +188,8 @@ function beginBatch(words) {
     const batch = { stopped: false };
     current = batch;
     results.replaceChildren();
+    notListed.hidden = true;
+    notListedList.replaceChildren();
     replaceLink(download, null);
     replaceLink(downloadAll, null);
     summary.textContent = words;
@@ -160,6 +209,8 @@ function endBatch(batch, words) {
     }
 }
 
+const keyOf = (answer) => (answer.result ? (answer.result.cut ? 'cut' : answer.result.status) : 'error');
+
 async function listTables(tables, batch = beginBatch('')) {
     const outputs = [];
     const files = [];
@@ -169,7 +220,24 @@ async function listTables(tables, batch = beginBatch('')) {
     // most, and the worker takes its runs in turn.
     const started = tables.slice(0, runsAhead).map((table) => runTable(table, batch));
     let ended = 0;
+    let shownCount = 0;
     let lastAnswer = null;
+    // The line above the results and the status say what is shown.
+    const sections = sectionWriter(batch, (taken) => {
+        for (const { answer } of taken) {
+            counts[keyOf(answer)] = (counts[keyOf(answer)] ?? 0) + 1;
+        }
+        shownCount += taken.length;
+        // The links, once the last has come (a link made for each table
+        // costs more than its run), before the status says so.
+        if (shownCount === tables.length) {
+            offerLinks(taken.at(-1).path, taken.at(-1).answer, outputs);
+        }
+        summary.textContent = describe(counts, tables.length, shownCount, false);
+        status.textContent = String(keyOf(taken.at(-1).answer));
+        runs += taken.length;
+        status.dataset.run = String(runs);
+    });
     for (const [index, { path, file }] of tables.entries()) {
         progressBar.value = ended;
         progressText.textContent = `${ended} of ${tables.length}`;
@@ -180,22 +248,17 @@ async function listTables(tables, batch = beginBatch('')) {
         if (index + runsAhead < tables.length) {
             started.push(runTable(tables[index + runsAhead], batch));
         }
-        show(path, answer);
+        const key = keyOf(answer);
         outputs.push(answer.result?.output ?? new Uint8Array(0));
         files.push(file);
-        const key = answer.result ? (answer.result.cut ? 'cut' : answer.result.status) : 'error';
-        counts[key] = (counts[key] ?? 0) + 1;
+        sections.add(path, answer, index, key === 1 || key === 'error');
         ++ended;
-        // The links, once the last has come (a link made for each table
-        // costs more than its run), before the status says so.
-        if (ended === tables.length) {
-            offerLinks(path, answer, outputs);
-        }
-        summary.textContent = describe(counts, tables.length, ended, false);
-        status.textContent = answer.result ? String(answer.result.cut ? 'cut' : answer.result.status) : 'error';
-        status.dataset.run = String(++runs);
         lastAnswer = { path, answer };
+        if (ended === tables.length) {
+            sections.write();
+        }
     }
+    sections.write();
     if (batch.stopped && current === batch) {
         // What was shown stays offered, and the input names it.
         if (ended > 0) {

@@ -102,6 +102,25 @@ for (const where of placeNames) {
                 }
             });
 
+        test('the tables of a batch not listed are each a link to its section, and a new pick clears them', { timeout: 30000 }, async () => {
+            const empty = join(scratch, 'EMPTY.DBF');
+            writeFileSync(empty, '');
+            const tab = await context.engine.open(url(where));
+            await tab.setFiles('input#table', [first, empty, second]);
+            await ran(tab, 3);
+            const failures = () => tab.run(() => {
+                const list = document.getElementById('not-listed');
+                return { hidden: list.hidden, links: [...list.querySelectorAll('a')].map((link) =>
+                    [link.textContent, document.querySelector(link.getAttribute('href'))?.querySelector('h2').textContent]) };
+            });
+            assert.deepEqual(await failures(), { hidden: false,
+                links: [['EMPTY.DBF', 'EMPTY.DBF — status 1: not listed: the message says why']] });
+            await tab.setFiles('input#table', [second]);
+            await ran(tab, 4);
+            assert.deepEqual(await failures(), { hidden: true, links: [] });
+            await tab.close();
+        });
+
         test('a second pick at once ends the first, and one while a run is on as well', { timeout: 60000 }, async () => {
             const tab = await context.engine.open(url(where));
             await tab.setFiles('input#table', [first]);
