@@ -1,10 +1,11 @@
-// The page's document: each picked or dropped table is run in the worker,
-// by kelvor and by kelvor-notes, in the order given, shown as it ends
-// (the listing's bytes decoded from code page 437, offered for download
-// unchanged, with the notes on the table) or as an error in words; the
-// picker, the drop with its folder walk, the links and the sample.
+// The page's document: each picked or dropped table (picks.js says which
+// files are tables) is run in the worker, by kelvor and by kelvor-notes, in
+// the order given, shown as it ends (the listing's bytes decoded from code
+// page 437, offered for download unchanged, with the notes on the table) or
+// as an error in words; the pickers, the drop, the links and the sample.
 import { shown } from './decoding.js';
-import { fileOf, runFile, workerRuns } from './runs.js';
+import { droppedTables, folderTables, pickedTables } from './picks.js';
+import { runFile, workerRuns } from './runs.js';
 
 const meanings = { 0: 'listed', 1: 'not listed: the message says why', 255: 'listed, but the file could not be closed' };
 // Said after a listing that the worker cut, as every host says it.
@@ -290,79 +291,7 @@ function pickerHolds(files) {
     }
 }
 
-// What goes with a table and is no table itself: its memo file, its code
-// page, the other files of a shapefile. Its notes look for them.
-const companions = /\.(dbt|fpt|smt|cpg|shp|shx|prj)$/i;
-// A name's stem, as kelvor-notes takes it: all before its last dot, or the
-// whole name where that dot is its first character.
-const stemOf = (name) => (name.lastIndexOf('.') > 0 ? name.slice(0, name.lastIndexOf('.')) : name).toLowerCase();
-
-// The tables among `files` ({ name, file } or { name, entry }), each with
-// `path` and what beside it has its stem; a companion of a table is no table
-// of its own. `pathOf` gives a file's path.
-function tablesAmong(files, isTable, pathOf) {
-    const byStem = new Map();
-    for (const each of files) {
-        const stem = stemOf(each.name);
-        byStem.has(stem) ? byStem.get(stem).push(each) : byStem.set(stem, [each]);
-    }
-    return files.filter((each) => isTable(each) && !(companions.test(each.name) &&
-            byStem.get(stemOf(each.name)).some((other) => /\.dbf$/i.test(other.name))))
-        .map((each) => ({ path: pathOf(each), file: each.file, entry: each.entry,
-            beside: byStem.get(stemOf(each.name)).filter((other) => other !== each) }));
-}
-
-// Tables in the order of their paths, as a folder's are listed.
-const byPath = (a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0);
-
-// The tables of a drop: the files as given; for a folder, its tables (.dbf
-// in any case) in path order, each by its path within the folder, with the
-// files beside it in its own folder.
-async function droppedTables(transfer) {
-    // What the drop holds is there only while its event is: taken at once.
-    const items = [...(transfer.items ?? [])].filter((item) => item.kind === 'file')
-        .map((item) => ({ entry: item.webkitGetAsEntry?.(), file: item.getAsFile() }));
-    const files = [...transfer.files];
-    const given = (list) => tablesAmong(list.map((file) => ({ name: file.name, file })), () => true, ({ name }) => name);
-    if (items.length === 0 || items.some(({ entry }) => !entry)) {
-        return given(files);
-    }
-    // The files dropped alone are tables, or companions of one, among
-    // themselves; every table in the order the drop gives them.
-    const loose = new Map(given(items.filter(({ entry }) => !entry.isDirectory).map(({ file }) => file))
-        .map((table) => [table.file, table]));
-    const tables = [];
-    for (const { entry, file } of items) {
-        if (!entry.isDirectory) {
-            if (loose.has(file)) {
-                tables.push(loose.get(file));
-            }
-            continue;
-        }
-        const found = [];
-        const walk = async (folder) => {
-            const reader = folder.createReader();
-            const children = [];
-            for (let batch; (batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject))).length > 0;) {
-                children.push(...batch);
-            }
-            for (const child of children.filter(({ isDirectory }) => isDirectory)) {
-                await walk(child);
-            }
-            const here = children.filter(({ isDirectory }) => !isDirectory).map((child) => ({ name: child.name, entry: child }));
-            for (const table of tablesAmong(here, ({ name }) => /\.dbf$/i.test(name),
-                ({ entry: child }) => child.fullPath.slice(entry.fullPath.length + 1))) {
-                found.push({ ...table, file: await fileOf(table.entry) });
-            }
-        };
-        await walk(entry);
-        tables.push(...found.sort(byPath));
-    }
-    return tables;
-}
-
-const listFiles = (files) => listTables(tablesAmong(files.map((file) => ({ name: file.name, file })), () => true,
-    ({ name }) => name));
+const listFiles = (files) => listTables(pickedTables(files));
 
 // Picking the same files again lists them again: the input is emptied as
 // it opens, and given back what it held should the pick be cancelled.
@@ -415,16 +344,7 @@ document.addEventListener('drop', async (event) => {
 // A folder picked: its tables, as a dropped folder's, each by its path
 // within it.
 folderPicker.addEventListener('change', () => {
-    const files = [...folderPicker.files];
-    const within = (file) => file.webkitRelativePath.split('/').slice(1).join('/');
-    const byFolder = new Map();
-    for (const file of files) {
-        const folder = within(file).split('/').slice(0, -1).join('/');
-        byFolder.has(folder) ? byFolder.get(folder).push(file) : byFolder.set(folder, [file]);
-    }
-    const tables = [...byFolder.values()].flatMap((here) => tablesAmong(here.map((file) => ({ name: file.name, file })),
-        ({ name }) => /\.dbf$/i.test(name), ({ file }) => within(file)))
-        .sort(byPath);
+    const tables = folderTables([...folderPicker.files]);
     folderPicker.value = '';
     if (tables.length === 0) {
         endBatch(beginBatch(''), 'The folder held no table: it is searched for files whose names end in .dbf.');
