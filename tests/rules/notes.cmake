@@ -5,9 +5,8 @@ execute_process(COMMAND /usr/bin/python3 -c "import jsonschema"
     RESULT_VARIABLE kelvor_jsonschema OUTPUT_QUIET ERROR_QUIET)
 if(kelvor_jsonschema EQUAL 0)
     set(kelvor_notes_schema "")
-    add_test(NAME notes.SchemaRefusesABrokenRecord
+    kelvor_test(NAME notes.SchemaRefusesABrokenRecord LABELS notes
         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/notes/schema_test)
-    set_tests_properties(notes.SchemaRefusesABrokenRecord PROPERTIES LABELS notes)
 else()
     set(kelvor_notes_schema --no-schema)
     kelvor_skipped_test(notes.SKIPPED_needs_python3-jsonschema
@@ -15,9 +14,8 @@ else()
 endif()
 
 # The runner of the cases runs once more what Wine could not start.
-add_test(NAME notes.RunCasesRunsOnceMoreWhatWineCouldNotStart
+kelvor_test(NAME notes.RunCasesRunsOnceMoreWhatWineCouldNotStart LABELS notes
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/notes/run_cases_test)
-set_tests_properties(notes.RunCasesRunsOnceMoreWhatWineCouldNotStart PROPERTIES LABELS notes)
 
 # The cases against one build of kelvor-notes, a run each (NAME.NotesOfEachCase)
 # or all in one run (NAME.NotesOfAllCasesInOneRun): its runner's words first,
@@ -31,13 +29,11 @@ function(kelvor_notes_cases name)
     endif()
     set(script ${CMAKE_CURRENT_SOURCE_DIR}/notes/run_cases)
     if(arg_EACH)
-        add_test(NAME ${name}.NotesOfEachCase COMMAND /usr/bin/python3 ${script} ${options} ${arg_RUNNER} ${arg_PROGRAM})
-        set_tests_properties(${name}.NotesOfEachCase PROPERTIES LABELS "${name};notes" TIMEOUT 300)
+        kelvor_test(NAME ${name}.NotesOfEachCase LABELS "${name};notes" TIMEOUT 300 COMMAND /usr/bin/python3 ${script} ${options} ${arg_RUNNER} ${arg_PROGRAM})
     endif()
     if(arg_ONE_RUN)
-        add_test(NAME ${name}.NotesOfAllCasesInOneRun
+        kelvor_test(NAME ${name}.NotesOfAllCasesInOneRun LABELS "${name};notes" TIMEOUT 300
             COMMAND /usr/bin/python3 ${script} ${options} --one-run ${arg_RUNNER} ${arg_PROGRAM})
-        set_tests_properties(${name}.NotesOfAllCasesInOneRun PROPERTIES LABELS "${name};notes" TIMEOUT 300)
     endif()
 endfunction()
 
@@ -49,9 +45,8 @@ find_program(KELVOR_SOFFICE soffice)
 execute_process(COMMAND /usr/bin/python3 -c "import shapefile"
     RESULT_VARIABLE kelvor_pyshp OUTPUT_QUIET ERROR_QUIET)
 if(TARGET kelvor-notes AND KELVOR_OGR2OGR AND KELVOR_DBFCREATE AND KELVOR_SOFFICE AND kelvor_pyshp EQUAL 0)
-    add_test(NAME notes.RealWritersGetNoFalseNote
+    kelvor_test(NAME notes.RealWritersGetNoFalseNote LABELS notes TIMEOUT 300
         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/notes/real_writers_test $<TARGET_FILE:kelvor-notes>)
-    set_tests_properties(notes.RealWritersGetNoFalseNote PROPERTIES LABELS notes TIMEOUT 300)
 elseif(TARGET kelvor-notes)
     kelvor_skipped_test(notes.SKIPPED_needs_gdal-bin_shapelib_python3-pyshp_libreoffice
         "needs gdal-bin, shapelib, python3-pyshp, libreoffice-calc-nogui and libreoffice-base-drivers: tables of real writers are not tried")

@@ -11,11 +11,10 @@ if(KELVOR_TEST_TARGETS)
             kelvor_skipped_test(release.SKIPPED_needs_python3-venv_python3-wheel_python3-packaging_twine_pipx
                 "needs Debian's /usr/bin/python3 with python3-venv, python3-wheel and python3-packaging, twine and pipx: the wheels are not tried")
         else()
-            add_test(NAME release.WheelsInstallWithPipAndPipx
+            kelvor_test(NAME release.WheelsInstallWithPipAndPipx LABELS release TIMEOUT 300
+                ENVIRONMENT "TMPDIR=${CMAKE_CURRENT_BINARY_DIR}"
                 COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/wheels_test ${kelvor_musl_dir}/kelvor
                     ${kelvor_aarch64_dir}/kelvor ${kelvor_windows_dir}/kelvor.exe)
-            set_tests_properties(release.WheelsInstallWithPipAndPipx PROPERTIES LABELS release
-                ENVIRONMENT "TMPDIR=${CMAKE_CURRENT_BINARY_DIR}" TIMEOUT 300)
         endif()
     endif()
 endif()
@@ -31,8 +30,7 @@ if(NOT EXISTS ${PROJECT_SOURCE_DIR}/debian/rules)
     kelvor_skipped_test(release.SKIPPED_DebianChecksRefuseBrokenInputs
         "does not apply: this tree holds no debian/ (the source release does not), whose checks are tried")
 elseif(KELVOR_LINTIAN AND KELVOR_BLHC AND KELVOR_DPKG_BUILDFLAGS AND kelvor_mount_namespace EQUAL 0)
-    add_test(NAME release.DebianChecksRefuseBrokenInputs COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/debian_checks_test)
-    set_tests_properties(release.DebianChecksRefuseBrokenInputs PROPERTIES LABELS release)
+    kelvor_test(NAME release.DebianChecksRefuseBrokenInputs LABELS release COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/debian_checks_test)
 elseif(NOT kelvor_mount_namespace EQUAL 0)
     kelvor_skipped_test(release.SKIPPED_DebianChecksRefuseBrokenInputs
         "does not apply: no mount namespace may be made here (unshare --map-root-user --mount), in which the installed sample is laid out")
@@ -43,24 +41,20 @@ endif()
 
 # The check of a program's listing of the sample, which CI runs on the
 # README's commands' programs, held to its word.
-add_test(NAME release.SampleCheckHoldsStatusAndBytes
+kelvor_test(NAME release.SampleCheckHoldsStatusAndBytes LABELS release
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/lists_sample_test $<TARGET_FILE:kelvor>)
-set_tests_properties(release.SampleCheckHoldsStatusAndBytes PROPERTIES LABELS release)
 
 # CI's stage of the whole suite, held to its word: it fails a skip for want
 # of a tool, since CI installs every tool.
-add_test(NAME ci.SuiteFailsOnASkipForWantOfATool COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/ci/suite_test)
-set_tests_properties(ci.SuiteFailsOnASkipForWantOfATool PROPERTIES LABELS ci)
+kelvor_test(NAME ci.SuiteFailsOnASkipForWantOfATool LABELS ci COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/ci/suite_test)
 # What CI shows of a suite run whose output went to a log.
-add_test(NAME ci.FailedTestsShowTheirOwnOutput COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/ci/failed_tests_test)
-set_tests_properties(ci.FailedTestsShowTheirOwnOutput PROPERTIES LABELS ci)
+kelvor_test(NAME ci.FailedTestsShowTheirOwnOutput LABELS ci COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/ci/failed_tests_test)
 
 find_program(KELVOR_GIT git)
 # The release's time and source tarball in a clone, a snapshot and inside
 # another work tree, and the build step's refusal outside a release's tree.
 if(KELVOR_GIT)
-    add_test(NAME release.TimeAndSourceAreTheProjectsOwnInAnyTree COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/release_trees_test)
-    set_tests_properties(release.TimeAndSourceAreTheProjectsOwnInAnyTree PROPERTIES LABELS release)
+    kelvor_test(NAME release.TimeAndSourceAreTheProjectsOwnInAnyTree LABELS release COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/release_trees_test)
 else()
     kelvor_skipped_test(release.SKIPPED_needs_git "needs git (Debian: git): the release's time and tarball are not tried in a clone")
 endif()
@@ -73,10 +67,9 @@ if(KELVOR_GIT)
     if(MANDOC)
         set(kelvor_man_page_example ${PROJECT_BINARY_DIR}/kelvor.1 ${MANDOC})
     endif()
-    add_test(NAME git.DiffDriverShowsTheFieldsThatChanged
+    kelvor_test(NAME git.DiffDriverShowsTheFieldsThatChanged LABELS git
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/git_diff_driver_test ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}
             ${kelvor_man_page_example})
-    set_tests_properties(git.DiffDriverShowsTheFieldsThatChanged PROPERTIES LABELS git)
 else()
     kelvor_skipped_test(git.SKIPPED_needs_git "needs git (Debian: git): the README's diff driver for tables is not tried")
 endif()

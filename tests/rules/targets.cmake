@@ -100,8 +100,7 @@ endfunction()
 # port's rules (its toolchain file and flags), takes the change:
 #   kelvor_rules_test(PRESET)
 function(kelvor_rules_test preset)
-    add_test(NAME ${preset}.AFolderBuiltBeforeTakesAChangeToItsRules
+    kelvor_test(NAME ${preset}.AFolderBuiltBeforeTakesAChangeToItsRules LABELS ${preset}
         COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/rules_${preset}
             -DPRESET=${preset} -P ${CMAKE_CURRENT_SOURCE_DIR}/build_rules_test.cmake)
-    set_tests_properties(${preset}.AFolderBuiltBeforeTakesAChangeToItsRules PROPERTIES LABELS ${preset})
 endfunction()
