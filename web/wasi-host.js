@@ -104,7 +104,7 @@ export function wasiHost(args, environment, files, streams) {
         let delivered = 0;
         for (const [buffer, length] of vectors(iovs, count)) {
             const read = opened.entry.read(bytes(buffer, length), start + delivered);
-            if (typeof read !== 'number' || read < 0) {
+            if (typeof read !== 'number') {
                 return read?.error ?? errno.io;
             }
             delivered += read;
@@ -305,6 +305,9 @@ export function wasiHost(args, environment, files, streams) {
 const reused = new WeakMap();
 
 function instanceFor(module, host) {
+    if (!WebAssembly.Module.exports(module).some(({ name }) => name === '__stack_pointer')) {
+        return new WebAssembly.Instance(module, { wasi_snapshot_preview1: host.imports });
+    }
     let held = reused.get(module);
     if (held === undefined) {
         const names = WebAssembly.Module.imports(module).filter(({ kind }) => kind === 'function').map(({ name }) => name);
@@ -312,10 +315,6 @@ function instanceFor(module, host) {
         held = { imports: host.imports };
         const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: calls });
         const { memory, __stack_pointer: stackPointer } = instance.exports;
-        if (stackPointer === undefined) {
-            reused.delete(module);
-            return new WebAssembly.Instance(module, { wasi_snapshot_preview1: host.imports });
-        }
         Object.assign(held, { instance, memory, stackPointer, start: stackPointer.value, bytes: new Uint8Array(memory.buffer).slice() });
         reused.set(module, held);
         return instance;

@@ -286,11 +286,12 @@ class StructureAlgorithm(QgsProcessingAlgorithm):
         # The listing with its columns, in the fixed-width font in which the
         # log shows a command's output: the log is HTML, which would run the
         # spaces of a column together, so they go as no-break spaces.
-        for number, part in enumerate(log_parts(listing)):
-            if number == 1:
-                feedback.pushInfo(part)
-            else:
-                feedback.pushConsoleInfo(part.replace(" ", "\u00a0"))
+        head, *rest = log_parts(listing)
+        feedback.pushConsoleInfo(head.replace(" ", "\u00a0"))
+        if rest:
+            sentence, tail = rest
+            feedback.pushInfo(sentence)
+            feedback.pushConsoleInfo(tail.replace(" ", "\u00a0"))
         if errors:
             feedback.reportError(words)
         if status == 255:

@@ -27,7 +27,7 @@ function blockingStandardOutput() {
     }
 }
 
-const pause = () => Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 1);
+const waitFor = (milliseconds) => Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, milliseconds);
 
 // A reader that leaves early ends the program as it ends a native one, by
 // SIGPIPE and quietly: node ignores the signal, and takes it back to its
@@ -40,7 +40,7 @@ function endByABrokenPipe() {
         process.on('SIGPIPE', listener);
         process.off('SIGPIPE', listener);
         process.kill(process.pid, 'SIGPIPE');
-        Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 1000);
+        waitFor(1000);
     }
     return errno.pipe;
 }
@@ -58,7 +58,7 @@ const streams = {
                 if (error.code !== 'EAGAIN') {
                     return errno.io;
                 }
-                pause();
+                waitFor(1);
             }
         }
         return errno.success;
@@ -71,7 +71,7 @@ const streams = {
                 if (error.code !== 'EAGAIN') {
                     return 0;
                 }
-                pause();
+                waitFor(1);
             }
         }
     },

@@ -21,6 +21,7 @@ const errorOf = (error) => ({
     ELOOP: errno.loop, ENAMETOOLONG: errno.nametoolong, EINVAL: errno.inval, EBADF: errno.badf,
 }[error.code] ?? errno.io);
 
+// The WASI type of a file, from its fs.Stats or its folder's fs.Dirent.
 function typeOf(stats) {
     if (stats.isFile()) {
         return filetype.regularFile;
@@ -117,8 +118,7 @@ export function systemFiles(names, platform = process.platform) {
         type: filetype.directory,
         size: 0,
         name,
-        names: () => readdirSync(name, { withFileTypes: true })
-            .map((entry) => ({ name: entry.name, type: entry.isDirectory() ? filetype.directory : entry.isFile() ? filetype.regularFile : filetype.unknown })),
+        names: () => readdirSync(name, { withFileTypes: true }).map((entry) => ({ name: entry.name, type: typeOf(entry) })),
         close: () => {},
     });
     const fileEntry = (descriptor, stats) => {
